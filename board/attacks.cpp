@@ -1,0 +1,224 @@
+#include "board/attacks.h"
+
+#include <cstring>
+
+#include "board/tables.h"
+
+namespace zelmar {
+
+namespace {
+
+// A piece of `colour` started to attack, or x-ray, the piece on `square`.
+inline void markGain(Position& pos, int colour, int square) {
+    int owner = pos.pieceColour[square];
+    if (owner == NoColour) return;
+    if (owner != colour || pos.hanging[square] != 0) pos.dirty[owner] |= pos.slotBit[square];
+}
+
+// A piece of `colour` stopped attacking, or x-raying, the piece on `square`.
+inline void markLoss(Position& pos, int colour, int square) {
+    int owner = pos.pieceColour[square];
+    if (owner == NoColour) return;
+    bool matters = owner != colour ? pos.hanging[square] != 0 : pos.attacks[colour ^ 1][square].weights != 0;
+    if (matters) pos.dirty[owner] |= pos.slotBit[square];
+}
+
+template <bool Add>
+inline void direct(Position& pos, int colour, int square, u16 weight, u16 bit) {
+    AttackRecord& r = pos.attacks[colour][square];
+    if constexpr (Add) {
+        r.weights += weight;
+        r.attackers |= bit;
+        r.count += 1;
+        markGain(pos, colour, square);
+    } else {
+        r.weights -= weight;
+        r.attackers &= ~bit;
+        r.count -= 1;
+        markLoss(pos, colour, square);
+    }
+}
+
+template <bool Add>
+inline void xray(Position& pos, int colour, int square, u16 bit) {
+    AttackRecord& r = pos.attacks[colour][square];
+    if constexpr (Add) {
+        r.xrayWeight += 2;
+        r.xrayAttackers |= bit;
+        r.count += 1;
+        markGain(pos, colour, square);
+    } else {
+        r.xrayWeight -= 2;
+        r.xrayAttackers &= ~bit;
+        r.count -= 1;
+        markLoss(pos, colour, square);
+    }
+}
+
+// Does the piece on `square` carry a line of direction class `mask` on (x-ray)?
+inline bool carriesLine(const Position& pos, int square, u8 mask) {
+    return (kXrayClass[pos.pieceType[square]] & mask) != 0;
+}
+
+// X-rays along direction d starting after `square`: every square up to and
+// including the first occupied one that does not carry the line on.
+template <bool Add>
+inline void xrayRay(Position& pos, int colour, int square, int d, u16 bit) {
+    const u8 mask = lineMask(d);
+    for (int q = geometry.nextSquare[d][square]; q != NoSquare; q = geometry.nextSquare[d][q]) {
+        xray<Add>(pos, colour, q, bit);
+        if (pos.pieceType[q] && !carriesLine(pos, q, mask)) return;
+    }
+}
+
+// Direct attacks along direction d starting after `square` up to the first occupied
+// square, then x-rays if that piece moves along the line.
+template <bool Add>
+inline void sliderRay(Position& pos, int colour, int square, int d, u16 weight, u16 bit) {
+    const u8 mask = lineMask(d);
+    for (int q = geometry.nextSquare[d][square]; q != NoSquare; q = geometry.nextSquare[d][q]) {
+        direct<Add>(pos, colour, q, weight, bit);
+        if (pos.pieceType[q]) {
+            if (carriesLine(pos, q, mask)) xrayRay<Add>(pos, colour, q, d, bit);
+            return;
+        }
+    }
+}
+
+// Direct attacks become x-rays (or back) beyond `square`, up to and including the
+// next occupied square; further x-rays stay as they are.
+template <bool ToXray>
+inline void convertRay(Position& pos, int colour, int square, int d, u16 weight, u16 bit) {
+    for (int q = geometry.nextSquare[d][square]; q != NoSquare; q = geometry.nextSquare[d][q]) {
+        AttackRecord& r = pos.attacks[colour][q];
+        if constexpr (ToXray) {
+            r.weights -= weight;
+            r.attackers &= ~bit;
+            r.xrayWeight += 2;
+            r.xrayAttackers |= bit;
+            markLoss(pos, colour, q);
+        } else {
+            r.xrayWeight -= 2;
+            r.xrayAttackers &= ~bit;
+            r.weights += weight;
+            r.attackers |= bit;
+            markGain(pos, colour, q);
+        }
+        if (pos.pieceType[q]) return;
+    }
+}
+
+template <bool Add>
+void pawnAttacks(Position& pos, int colour, int square) {
+    const u16 bit = static_cast<u16>(pos.slotBit[square]);
+    const int d = kPawnCaptureDirection[colour];
+    for (int i = 0; i < 2; ++i) {
+        int q = geometry.nextSquare[d + i][square];
+        if (q != NoSquare) direct<Add>(pos, colour, q, kAttackWeight[Pawn], bit);
+    }
+}
+
+template <bool Add, int Type>
+void leaperAttacks(Position& pos, int colour, int square) {
+    const u16 bit = static_cast<u16>(pos.slotBit[square]);
+    for (const Target* t = geometry.targets[Type][square]; t->square != NoSquare; ++t)
+        direct<Add>(pos, colour, t->square, kAttackWeight[Type], bit);
+}
+
+template <bool Add, int Type>
+void sliderAttacks(Position& pos, int colour, int square) {
+    const u16 bit = static_cast<u16>(pos.slotBit[square]);
+    constexpr int first = Type == Bishop ? 4 : 0;
+    constexpr int last = Type == Rook ? 4 : 8;
+    for (int d = first; d < last; ++d) sliderRay<Add>(pos, colour, square, d, kAttackWeight[Type], bit);
+}
+
+void noAttacks(Position&, int, int) {}
+
+// Each slider of `colour` in `mask` with its square, type and direction towards `square`.
+template <typename Visit>
+inline void forEachSlider(Position& pos, int colour, u32 mask, int square, Visit visit) {
+    while (mask) {
+        int slot = highestSlot(mask);
+        mask ^= 1u << slot;
+        int from = pos.pieceList[colour][slot];
+        visit(geometry.directionBetween[square][from], pos.pieceType[from], static_cast<u16>(1u << slot));
+    }
+}
+
+}  // namespace
+
+const AttackUpdate kAddAttacks[7] = {noAttacks,
+                                     pawnAttacks<true>,
+                                     leaperAttacks<true, Knight>,
+                                     sliderAttacks<true, Bishop>,
+                                     sliderAttacks<true, Rook>,
+                                     sliderAttacks<true, Queen>,
+                                     leaperAttacks<true, King>};
+const AttackUpdate kRemoveAttacks[7] = {noAttacks,
+                                        pawnAttacks<false>,
+                                        leaperAttacks<false, Knight>,
+                                        sliderAttacks<false, Bishop>,
+                                        sliderAttacks<false, Rook>,
+                                        sliderAttacks<false, Queen>,
+                                        leaperAttacks<false, King>};
+
+void openLines(Position& pos, int colour, int square, u8 leftClass) {
+    const AttackRecord& r = pos.attacks[colour][square];
+    const u32 directSliders = r.attackers & pos.sliders[colour];
+    const u32 xraySliders = r.xrayAttackers;
+    forEachSlider(pos, colour, directSliders, square, [&](int d, int type, u16 bit) {
+        if (lineMask(d) & leftClass)
+            convertRay<false>(pos, colour, square, d, kAttackWeight[type], bit);
+        else
+            sliderRay<true>(pos, colour, square, d, kAttackWeight[type], bit);
+    });
+    forEachSlider(pos, colour, xraySliders, square, [&](int d, int, u16 bit) {
+        if (!(lineMask(d) & leftClass)) xrayRay<true>(pos, colour, square, d, bit);
+    });
+}
+
+void closeLines(Position& pos, int colour, int square, u8 newClass) {
+    const AttackRecord& r = pos.attacks[colour][square];
+    const u32 directSliders = r.attackers & pos.sliders[colour];
+    const u32 xraySliders = r.xrayAttackers;
+    forEachSlider(pos, colour, directSliders, square, [&](int d, int type, u16 bit) {
+        if (lineMask(d) & newClass)
+            convertRay<true>(pos, colour, square, d, kAttackWeight[type], bit);
+        else
+            sliderRay<false>(pos, colour, square, d, kAttackWeight[type], bit);
+    });
+    forEachSlider(pos, colour, xraySliders, square, [&](int d, int, u16 bit) {
+        if (!(lineMask(d) & newClass)) xrayRay<false>(pos, colour, square, d, bit);
+    });
+}
+
+void changeClass(Position& pos, int colour, int square, u8 oldClass, u8 newClass) {
+    const AttackRecord& r = pos.attacks[colour][square];
+    const u32 seeing = (r.attackers & pos.sliders[colour]) | r.xrayAttackers;
+    forEachSlider(pos, colour, seeing, square, [&](int d, int, u16 bit) {
+        const u8 mask = lineMask(d);
+        if ((mask & oldClass) && !(mask & newClass))
+            xrayRay<false>(pos, colour, square, d, bit);
+        else if (!(mask & oldClass) && (mask & newClass))
+            xrayRay<true>(pos, colour, square, d, bit);
+    });
+}
+
+void buildAttackRecords(Position& pos) {
+    std::memset(pos.attacks, 0, sizeof(pos.attacks));
+    for (int c = 0; c < 2; ++c) {
+        for (u32 mask = pos.liveSlots[c]; mask;) {
+            int slot = highestSlot(mask);
+            mask ^= 1u << slot;
+            int square = pos.pieceList[c][slot];
+            addAttacks(pos, c, pos.pieceType[square], square);
+        }
+    }
+    pos.dirty[0] = pos.liveSlots[0];
+    pos.dirty[1] = pos.liveSlots[1];
+    pos.ownAttacks = pos.attacks[pos.sideToMove];
+    pos.oppAttacks = pos.attacks[pos.sideToMove ^ 1];
+}
+
+}  // namespace zelmar

@@ -1,0 +1,52 @@
+#pragma once
+#include "board/position.h"
+
+namespace zelmar {
+
+// Incremental maintenance of the attack records. Every routine works on the table
+// of one colour and keeps the dirty masks: a piece whose surroundings changed gets
+// its hanging value recomputed at the end of make or unmake.
+
+// Add or remove every attack of a piece of `type` and `colour` standing on `square`.
+using AttackUpdate = void (*)(Position& pos, int colour, int square);
+extern const AttackUpdate kAddAttacks[7];
+extern const AttackUpdate kRemoveAttacks[7];
+
+inline void addAttacks(Position& pos, int colour, int type, int square) { kAddAttacks[type](pos, colour, square); }
+inline void removeAttacks(Position& pos, int colour, int type, int square) { kRemoveAttacks[type](pos, colour, square); }
+
+// `square` has just been emptied by a piece of x-ray class `leftClass`: the sliders of
+// `colour` that saw it now see further.
+void openLines(Position& pos, int colour, int square, u8 leftClass);
+
+// `square` has just been occupied by a piece of x-ray class `newClass`: the sliders of
+// `colour` that saw it are cut off or now only x-ray beyond it.
+void closeLines(Position& pos, int colour, int square, u8 newClass);
+
+// The piece on `square` was replaced by one of another x-ray class.
+void changeClass(Position& pos, int colour, int square, u8 oldClass, u8 newClass);
+
+// Only squares that some slider of the colour reaches need the line routines.
+inline bool reachedBySlider(const AttackRecord& record) {
+    return (((record.weights & 0xFF) | record.xrayWeight) & 0xFE) != 0;
+}
+
+// Run a line routine for both colours' tables, each only where a slider reaches.
+inline void openLinesBoth(Position& pos, int square, u8 leftClass) {
+    for (int c = 0; c < 2; ++c)
+        if (reachedBySlider(pos.attacks[c][square])) openLines(pos, c, square, leftClass);
+}
+inline void closeLinesBoth(Position& pos, int square, u8 newClass) {
+    for (int c = 0; c < 2; ++c)
+        if (reachedBySlider(pos.attacks[c][square])) closeLines(pos, c, square, newClass);
+}
+inline void changeClassBoth(Position& pos, int square, u8 oldClass, u8 newClass) {
+    for (int c = 0; c < 2; ++c)
+        if (reachedBySlider(pos.attacks[c][square])) changeClass(pos, c, square, oldClass, newClass);
+}
+
+// Clear both tables and add the attacks of every live piece, highest slot first;
+// mark every piece dirty.
+void buildAttackRecords(Position& pos);
+
+}  // namespace zelmar

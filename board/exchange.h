@@ -1,0 +1,33 @@
+#pragma once
+#include "board/position.h"
+
+namespace zelmar {
+
+// Static exchange without playing captures out: each side's attackers of a square
+// are compressed into a 7-bit code (pawn bit 6, minors 4-5, rooks 2-3, heavy 0-1,
+// where queens, the king and every x-ray attacker count as heavy), and a 128 x 128
+// table gives the exchange threshold for any pair of codes.
+struct ExchangeTables {
+    u8 attackerCode[3072];       // indexed by weights + xrayWeight
+    u8 threshold[128 * 128];     // [(attacker code << 7) | defender code], in units of 8
+};
+extern ExchangeTables exchangeTables;
+
+void initExchangeTables();
+
+inline int attackSum(const AttackRecord& r) { return r.weights + r.xrayWeight; }
+inline int codeOf(int sum) { return exchangeTables.attackerCode[sum]; }
+
+// What the first capturer must be ready to give up, in exchange-value units: a piece
+// of value V on the square stands to lose max(0, V - threshold).
+inline int exchangeThreshold(int attackerCode, int defenderCode) {
+    return 8 * exchangeTables.threshold[(attackerCode << 7) | defenderCode];
+}
+
+// Hanging value of the piece of `colour` on `square`, from the attack records.
+int hangingValue(const Position& pos, int colour, int square);
+
+// Recompute the hanging values of the dirty pieces of both colours (kings excluded).
+void recomputeHanging(Position& pos);
+
+}  // namespace zelmar

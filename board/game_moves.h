@@ -1,0 +1,18 @@
+#pragma once
+#include "board/types.h"
+
+namespace zelmar {
+
+// Play a game move on the root position and append it to the game record.
+// Returns false, leaving everything as it was, when the move leaves the mover's
+// king attacked or the game record has no room left.
+bool applyGameMove(Move move);
+
+// Take the last game move back on the root position.
+void takeBackGameMove();
+
+// How the move is written in short algebraic text: the mover's type (bits 0-2),
+// origin file needed (bit 3), origin rank needed (bit 4).
+u16 textHint(Move move);
+
+}  // namespace zelmar

@@ -1,0 +1,43 @@
+#pragma once
+#include "board/types.h"
+
+namespace zelmar {
+
+// One ply of the game being played, indexed by ply count: entry 1 is the starting
+// position (no move), the move that leads to ply p sits in entry p.
+struct GameRecordEntry {
+    Move move;               // bit 15 set when the move gives check
+    // What the root position's undo entry needs to take the move back and replay it.
+    u16 capturedSlot;
+    u8 capturedType;
+    u8 toMovedCount;
+    u8 enPassantBefore;
+    u8 mover;                // colour that played the move
+    u16 irreversibleBefore;
+    u32 keyLowBefore;        // key before the move; entry 1 holds the starting position's key
+    u32 keyHighBefore;
+    i16 score;               // engine's evaluation of its own move, mover's view
+    u16 flags;               // 0x8000 in check after the move, 0x10 has evaluation, 0x1000 book, 8-11 result
+    u16 textHint;            // bits 0-9 short algebraic hint, bits 10-15 search depth
+    u32 clock;               // mover's cumulative thinking time in ms
+    u64 nodes;               // nodes searched for this move
+};
+
+constexpr int kGameRecordSize = 400;
+constexpr u16 kRecordInCheck = 0x8000;
+constexpr u16 kRecordHasEval = 0x10;
+constexpr u16 kRecordBookMove = 0x1000;
+
+struct GameRecord {
+    GameRecordEntry entries[kGameRecordSize];
+    int current;            // index of the entry of the last move played (the game record pointer)
+    int plyCount;           // current ply count
+    int lastIndex;          // last entry that belongs to the game
+    int sideToMove;
+    int moveNumberOffset;   // 2 x full-move number - 2, + 1 when Black moved first
+    bool setUpPosition;     // the game began from a set-up position
+};
+
+extern GameRecord gameRecord;
+
+}  // namespace zelmar

@@ -1,0 +1,390 @@
+#include "board/make_move.h"
+
+#include <utility>
+
+#include "board/attacks.h"
+#include "board/castling.h"
+#include "board/exchange.h"
+#include "board/keys.h"
+#include "board/node_counter.h"
+#include "board/tables.h"
+
+namespace zelmar {
+
+NodeCounter nodeCounters[kMaxThreads];
+
+namespace {
+
+inline void xorPieceKey(Position& pos, int colour, int type, int square) {
+    const KeyHalves& key = pieceKey(colour, type, square);
+    pos.keyLow ^= key.low;
+    pos.keyHigh ^= key.high;
+}
+
+inline void dropHanging(Position& pos, int colour, int square) {
+    pos.hangSum[colour] -= pos.hanging[square];
+    pos.hanging[square] = 0;
+    pos.threatened[colour] &= ~pos.slotBit[square];
+}
+
+// A piece that the other side attacks must have its hanging value recomputed.
+inline void markIfAttacked(Position& pos, int colour, int square) {
+    if (pos.attacks[colour ^ 1][square].weights) pos.dirty[colour] |= pos.slotBit[square];
+}
+
+inline void setPawnFileBit(Position& pos, int colour, int square, bool present) {
+    u8& bits = pos.pawnFiles[colour][fileOf(square)];
+    const u8 bit = static_cast<u8>(1u << rankOf(square));
+    bits = present ? static_cast<u8>(bits | bit) : static_cast<u8>(bits & ~bit);
+}
+
+// Slot masks that a promotion piece joins (the type mask and the slider masks).
+void changePromotionMasks(Position& pos, int colour, int type, u32 slotBit, bool join) {
+    auto update = [&](u32& mask) { mask = join ? (mask | slotBit) : (mask & ~slotBit); };
+    switch (type) {
+        case Knight: update(pos.knights[colour]); break;
+        case Bishop:
+            update(pos.bishops[colour]);
+            update(pos.diagonalSliders[colour]);
+            update(pos.sliders[colour]);
+            break;
+        case Rook:
+            update(pos.rooks[colour]);
+            update(pos.straightSliders[colour]);
+            update(pos.sliders[colour]);
+            break;
+        case Queen:
+            update(pos.queens[colour]);
+            update(pos.diagonalSliders[colour]);
+            update(pos.straightSliders[colour]);
+            update(pos.sliders[colour]);
+            break;
+    }
+}
+
+// Take a piece off its square, opening the lines through it.
+inline void liftPiece(Position& pos, int square) {
+    const u8 cls = kXrayClass[pos.pieceType[square]];
+    pos.pieceType[square] = NoPiece;
+    pos.pieceColour[square] = NoColour;
+    openLinesBoth(pos, square, cls);
+}
+
+// Put a piece on an empty square, closing the lines through it.
+inline void placePiece(Position& pos, int colour, int type, int slot, int square) {
+    closeLinesBoth(pos, square, kXrayClass[type]);
+    pos.pieceType[square] = static_cast<u8>(type);
+    pos.pieceColour[square] = static_cast<u8>(colour);
+    pos.slotBit[square] = 1u << slot;
+    pos.pieceList[colour][slot] = static_cast<u8>(square);
+}
+
+struct CastlingSquares {
+    int kingFrom, kingTo, rookFrom, rookTo;
+};
+
+CastlingSquares castlingSquares(Move move) {
+    const int from = moveFrom(move), to = moveTo(move);
+    if (!castlingSetup.chess960) {
+        bool kingSide = to > from;
+        return {from, to, kingSide ? from + 3 : from - 4, kingSide ? to - 1 : to + 1};
+    }
+    // The move names the castling rook's square; king and rook end on the g/f or c/d files.
+    const int base = from & 56;
+    bool kingSide = to > from;
+    return {from, base + (kingSide ? 6 : 2), to, base + (kingSide ? 5 : 3)};
+}
+
+// King and rook change places. Both are lifted before either is put down, so
+// Chess960 set-ups where origin and destination squares overlap need no special case.
+void castle(Position& pos, int colour, const CastlingSquares& sq, bool forward) {
+    const int kingFrom = forward ? sq.kingFrom : sq.kingTo, kingTo = forward ? sq.kingTo : sq.kingFrom;
+    const int rookFrom = forward ? sq.rookFrom : sq.rookTo, rookTo = forward ? sq.rookTo : sq.rookFrom;
+    const int rookSlot = pos.slotOf(rookFrom);
+    dropHanging(pos, colour, rookFrom);
+    removeAttacks(pos, colour, King, kingFrom);
+    removeAttacks(pos, colour, Rook, rookFrom);
+    liftPiece(pos, kingFrom);
+    liftPiece(pos, rookFrom);
+    placePiece(pos, colour, King, 0, kingTo);
+    placePiece(pos, colour, Rook, rookSlot, rookTo);
+    if (forward) {
+        xorPieceKey(pos, colour, King, kingFrom);
+        xorPieceKey(pos, colour, King, kingTo);
+        xorPieceKey(pos, colour, Rook, rookFrom);
+        xorPieceKey(pos, colour, Rook, rookTo);
+    }
+    addAttacks(pos, colour, King, kingTo);
+    addAttacks(pos, colour, Rook, rookTo);
+    markIfAttacked(pos, colour, rookTo);
+    if (forward) {
+        pos.movedCount[kingTo] = pos.movedCount[rookTo] = 1;
+    } else {
+        pos.movedCount[kingTo] = pos.movedCount[rookTo] = 0;
+    }
+}
+
+inline int enPassantVictim(int colour, int to) { return colour == White ? to - 8 : to + 8; }
+
+void captureEnPassant(Position& pos, int colour, int to, UndoEntry& e) {
+    const int them = colour ^ 1, square = enPassantVictim(colour, to);
+    dropHanging(pos, them, square);
+    removeAttacks(pos, them, Pawn, square);
+    pos.liveSlots[them] ^= pos.slotBit[square];
+    e.capturedSlot = static_cast<u16>(pos.slotBit[square]);
+    liftPiece(pos, square);
+    pos.valueSum[them] -= kExchangeValue[Pawn];
+    pos.material[them] -= kSignatureIncrement[Pawn];
+    setPawnFileBit(pos, them, square, false);
+    xorPieceKey(pos, them, Pawn, square);
+}
+
+void restoreEnPassant(Position& pos, int colour, int to, const UndoEntry& e) {
+    const int them = colour ^ 1, square = enPassantVictim(colour, to);
+    placePiece(pos, them, Pawn, lowestSlot(e.capturedSlot), square);
+    pos.liveSlots[them] |= e.capturedSlot;
+    addAttacks(pos, them, Pawn, square);
+    pos.valueSum[them] += kExchangeValue[Pawn];
+    pos.material[them] += kSignatureIncrement[Pawn];
+    setPawnFileBit(pos, them, square, true);
+    markIfAttacked(pos, them, square);
+}
+
+// Castling rights lapse on the first move of the king or of a castling rook; an
+// absent right is the rook square's key in the position key.
+void dropCastlingRights(Position& pos, int colour, int from) {
+    if (pos.movedCount[from] != 0) return;
+    const int type = pos.pieceType[from];
+    if (type == King) {
+        for (int side = 0; side < 2; ++side) {
+            int rookSquare = castlingSetup.rookSquare[colour][side];
+            if (pos.pieceType[rookSquare] == Rook && pos.pieceColour[rookSquare] == colour &&
+                pos.movedCount[rookSquare] == 0)
+                pos.keyLow ^= squareKeys[rookSquare];
+        }
+    } else if (type == Rook && pos.movedCount[pos.kingSquare(colour)] == 0) {
+        pos.keyLow ^= squareKeys[from];
+    }
+}
+
+inline void finishMove(Position& pos, int colour) {
+    if (pos.dirty[0] | pos.dirty[1]) recomputeHanging(pos);
+    pos.sideToMove = colour;
+    std::swap(pos.ownAttacks, pos.oppAttacks);
+}
+
+}  // namespace
+
+void make(Position& pos, Move move) {
+    const int c = pos.sideToMove, o = c ^ 1;
+    const int from = moveFrom(move), to = moveTo(move), kind = moveKind(move);
+
+    ++nodeCounters[pos.threadIndex].nodes;
+    ++pos.ply;
+    UndoEntry& e = *++pos.undoTop;
+    e.tacticalSwingBefore = static_cast<u8>(pos.tacticalSwing);
+    e.enPassantBefore = static_cast<u8>(pos.enPassant);
+    e.mover = static_cast<u8>(c);
+    e.toMovedCount = pos.movedCount[to];
+    e.irreversibleBefore = static_cast<u16>(pos.lastIrreversible);
+    e.keyLowBefore = pos.keyLow;
+    e.keyHighBefore = pos.keyHigh;
+    pos.lastTo = to;
+    if (pos.enPassant) {
+        pos.keyLow ^= squareKeys[pos.enPassant];
+        pos.enPassant = 0;
+    }
+    dropCastlingRights(pos, c, from);
+    e.move = move;
+    e.capturedSlot = 0;
+    e.capturedType = 0;
+    pos.dirty[0] = pos.dirty[1] = 0;
+    pos.savedHangSum[0] = pos.hangSum[0];
+    pos.savedHangSum[1] = pos.hangSum[1];
+
+    if (kind == KindCastle) {
+        castle(pos, c, castlingSquares(move), true);
+        pos.lastGain = 64;
+    } else {
+        dropHanging(pos, c, from);
+        const int captured = pos.pieceType[to];
+        const int moving = pos.pieceType[from];
+        const int newType = isPromotion(move) ? kPromotionType[kind] : moving;
+        removeAttacks(pos, c, moving, from);
+        e.capturedType = static_cast<u8>(captured);
+        if (captured) {
+            dropHanging(pos, o, to);
+            removeAttacks(pos, o, captured, to);
+            if (captured != newType) changeClassBoth(pos, to, kXrayClass[captured], kXrayClass[newType]);
+            e.capturedSlot = static_cast<u16>(pos.slotBit[to]);
+            pos.liveSlots[o] ^= pos.slotBit[to];
+            pos.lastIrreversible = pos.ply;
+            if (captured == Pawn) setPawnFileBit(pos, o, to, false);
+            pos.lastGain = kExchangeValue[captured];
+            pos.valueSum[o] -= kExchangeValue[captured];
+            pos.material[o] -= kSignatureIncrement[captured];
+            xorPieceKey(pos, o, captured, to);
+        } else {
+            pos.lastGain = 0;
+            closeLinesBoth(pos, to, kXrayClass[newType]);
+        }
+
+        pos.pieceColour[to] = static_cast<u8>(c);
+        pos.pieceType[to] = static_cast<u8>(newType);
+        const u32 s = pos.slotBit[from];
+        if (kind == KindEnPassant) {
+            captureEnPassant(pos, c, to, e);
+            pos.lastGain = 128;
+        }
+        pos.slotBit[to] = s;
+        pos.pieceList[c][lowestSlot(s)] = static_cast<u8>(to);
+        pos.pieceColour[from] = NoColour;
+        pos.pieceType[from] = NoPiece;
+
+        if (moving == Pawn) {
+            pos.lastIrreversible = pos.ply;
+            pos.pawnsOnRank[c][rankOf(from)] ^= s;
+            setPawnFileBit(pos, c, from, false);
+            if (isPromotion(move)) {
+                pos.valueSum[c] += kPromotionGain[newType];
+                pos.material[c] += kSignatureIncrement[newType] - kSignatureIncrement[Pawn];
+                changePromotionMasks(pos, c, newType, s, true);
+                pos.pawns[c] &= ~s;
+                if (newType == Queen) pos.lastGain += 1120;
+            } else {
+                pos.pawnsOnRank[c][rankOf(to)] |= s;
+                setPawnFileBit(pos, c, to, true);
+                if (to - from == 16 || from - to == 16) {
+                    const int passed = (from + to) / 2;
+                    if (pos.attacks[o][passed].weights & kPawnAttackMask) {
+                        pos.enPassant = passed;
+                        pos.keyLow ^= squareKeys[passed];
+                    }
+                }
+            }
+        }
+
+        xorPieceKey(pos, c, moving, from);
+        xorPieceKey(pos, c, newType, to);
+        openLinesBoth(pos, from, kXrayClass[moving]);
+        addAttacks(pos, c, newType, to);
+        pos.dirty[c] &= ~s;
+        markIfAttacked(pos, c, to);
+        pos.movedCount[to] = static_cast<u8>(pos.movedCount[from] + 1);
+    }
+
+    e.flags = pos.attacks[c][pos.kingSquare(o)].weights ? 0x8000u : 0u;
+    finishMove(pos, o);
+}
+
+void unmake(Position& pos) {
+    std::swap(pos.ownAttacks, pos.oppAttacks);
+    pos.dirty[0] = pos.dirty[1] = 0;
+    const UndoEntry& e = *pos.undoTop;
+    const Move move = e.move;
+    const int o = pos.sideToMove, c = o ^ 1;
+    const int from = moveFrom(move), to = moveTo(move), kind = moveKind(move);
+
+    if (kind == KindCastle) {
+        castle(pos, c, castlingSquares(move), false);
+    } else {
+        pos.movedCount[from] = static_cast<u8>(pos.movedCount[to] - 1);
+        pos.movedCount[to] = e.toMovedCount;
+        dropHanging(pos, c, to);
+        const int newType = pos.pieceType[to];
+        removeAttacks(pos, c, newType, to);
+        const int oldType = isPromotion(move) ? Pawn : newType;
+        closeLinesBoth(pos, from, kXrayClass[oldType]);
+
+        pos.pieceColour[from] = static_cast<u8>(c);
+        pos.pieceType[from] = static_cast<u8>(oldType);
+        const u32 s = pos.slotBit[to];
+        if (kind == KindEnPassant) restoreEnPassant(pos, c, to, e);
+        pos.slotBit[from] = s;
+        pos.pieceList[c][lowestSlot(s)] = static_cast<u8>(from);
+        pos.pieceType[to] = e.capturedType;
+
+        if (oldType == Pawn) {
+            pos.pawnsOnRank[c][rankOf(from)] |= s;
+            setPawnFileBit(pos, c, from, true);
+            if (isPromotion(move)) {
+                pos.pawns[c] |= s;
+                changePromotionMasks(pos, c, newType, s, false);
+                pos.valueSum[c] -= kPromotionGain[newType];
+                pos.material[c] -= kSignatureIncrement[newType] - kSignatureIncrement[Pawn];
+            } else {
+                pos.pawnsOnRank[c][rankOf(to)] ^= s;
+                setPawnFileBit(pos, c, to, false);
+            }
+        }
+
+        const int captured = e.capturedType;
+        if (captured) {
+            pos.pieceColour[to] = static_cast<u8>(o);
+            pos.slotBit[to] = e.capturedSlot;
+            pos.liveSlots[o] |= e.capturedSlot;
+            if (captured == Pawn) setPawnFileBit(pos, o, to, true);
+            pos.valueSum[o] += kExchangeValue[captured];
+            pos.material[o] += kSignatureIncrement[captured];
+            if (captured != newType) changeClassBoth(pos, to, kXrayClass[newType], kXrayClass[captured]);
+            addAttacks(pos, o, captured, to);
+        } else {
+            pos.pieceColour[to] = NoColour;
+            openLinesBoth(pos, to, kXrayClass[newType]);
+        }
+        addAttacks(pos, c, oldType, from);
+        pos.dirty[c] &= ~s;
+        markIfAttacked(pos, c, from);
+    }
+
+    pos.enPassant = e.enPassantBefore;
+    pos.lastIrreversible = e.irreversibleBefore;
+    pos.keyLow = e.keyLowBefore;
+    pos.keyHigh = e.keyHighBefore;
+    pos.tacticalSwing = static_cast<i8>(e.tacticalSwingBefore);
+    --pos.ply;
+    --pos.undoTop;
+    pos.lastTo = moveTo(pos.undoTop->move);
+    if (pos.dirty[0] | pos.dirty[1]) recomputeHanging(pos);
+    pos.sideToMove = c;
+}
+
+void makeNull(Position& pos) {
+    ++nodeCounters[pos.threadIndex].nodes;
+    ++pos.ply;
+    UndoEntry& e = *++pos.undoTop;
+    e.tacticalSwingBefore = static_cast<u8>(pos.tacticalSwing);
+    e.irreversibleBefore = static_cast<u16>(pos.lastIrreversible);
+    e.enPassantBefore = static_cast<u8>(pos.enPassant);
+    e.mover = static_cast<u8>(pos.sideToMove);
+    e.keyLowBefore = pos.keyLow;
+    e.keyHighBefore = pos.keyHigh;
+    e.move = NullMove;
+    e.capturedType = 0;
+    e.capturedSlot = 0;
+    e.moveBalance = 0;
+    e.flags = 0;
+    pos.lastTo = 0;
+    if (pos.enPassant) {
+        pos.keyLow ^= squareKeys[pos.enPassant];
+        pos.enPassant = 0;
+    }
+    pos.tacticalSwing = 0;
+    std::swap(pos.ownAttacks, pos.oppAttacks);
+    pos.sideToMove ^= 1;
+}
+
+void unmakeNull(Position& pos) {
+    const UndoEntry& e = *pos.undoTop;
+    --pos.ply;
+    pos.sideToMove ^= 1;
+    std::swap(pos.ownAttacks, pos.oppAttacks);
+    pos.enPassant = e.enPassantBefore;
+    pos.tacticalSwing = static_cast<i8>(e.tacticalSwingBefore);
+    pos.lastIrreversible = e.irreversibleBefore;
+    pos.keyLow = e.keyLowBefore;
+    --pos.undoTop;
+    pos.lastTo = moveTo(pos.undoTop->move);
+}
+
+}  // namespace zelmar

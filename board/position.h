@@ -1,0 +1,118 @@
+#pragma once
+#include <cstddef>
+
+#include "board/types.h"
+
+namespace zelmar {
+
+// Who attacks a square, per colour: summed attack weights and slot mask of the
+// direct attackers, and the same for pieces that see the square through a piece
+// that moves along their line (x-ray).
+struct AttackRecord {
+    u16 weights;
+    u16 attackers;
+    u8 xrayWeight;   // 2 x number of x-ray attackers
+    u8 count;        // direct + x-ray attackers
+    u16 xrayAttackers;
+};
+static_assert(sizeof(AttackRecord) == 8);
+
+// One ply of history: what unmake needs, plus the node marks of the evaluation
+// and the search for this node.
+struct UndoEntry {
+    Move move;
+    u16 capturedSlot;
+    u8 capturedType;
+    u8 mover;
+    u8 toMovedCount;
+    u8 enPassantBefore;
+    u16 irreversibleBefore;
+    u32 keyLowBefore;
+    u32 keyHighBefore;
+    u32 flags;          // 0x8000: the move gives check; search and evaluation add more
+    i16 staticEval;
+    u16 suggestedMove;
+    u8 evalMargin;
+    u8 tacticalSwingBefore;
+    i16 moveBalance;
+};
+
+constexpr int kUndoStackSize = 64;
+constexpr int kMoveStackSize = 3008;
+constexpr int kMaxPly = 64;
+
+// The whole board state of one thread. No bitboards: per colour 16 piece slots
+// with 16-bit slot masks, a mailbox and incrementally kept attack records.
+struct Position {
+    i32 sideToMove;
+    UndoEntry* undoTop;
+    i32 ply;
+    i32 lastIrreversible;
+    i32 hangBalanceChange;
+    i32 tacticalSwing;
+    u32 keyLow;
+    u32 keyHigh;
+    AttackRecord* ownAttacks;
+    AttackRecord* oppAttacks;
+    u32 dirty[2];
+    i32 hangSum[2];
+    i32 savedHangSum[2];
+    u8 pieceType[64];
+    u8 pieceColour[64];
+    u8 movedCount[64];
+    u8 pieceList[2][16];
+    u32 liveSlots[2];
+    u32 diagonalSliders[2];
+    u32 straightSliders[2];
+    u32 sliders[2];
+    u32 pawnsOnRank[2][8];
+    const u32* moversByDirection[16];  // per direction, the colour pair of masks that moves that way
+    const u32* slotsByType[7];         // per type, the colour pair of its slot masks
+    u32 pawns[2];
+    u32 knights[2];
+    u32 bishops[2];
+    u32 rooks[2];
+    u32 queens[2];
+    u32 threatened[2];
+    u8* pawnFiles[2];          // pawnFiles[c][f] for f = -1..8
+    u8 pawnFileBits[2][10];
+    i32 lastTo;
+    i32 enPassant;
+    u32 material[2];
+    u32 soleAttackers;
+    u8 soleCoverage[16];
+    u32 kingAttackers[2];
+    i32 checkBonus;
+    i32 valueSum[2];
+    u32 checkHistory[2];
+    u32 slotBit[64];
+    i32 hanging[64];
+    u16 killers[2][64];
+    AttackRecord attacks[2][64];
+    UndoEntry undo[kUndoStackSize];
+    // Evaluation work fields.
+    i32 lastGain;   // material gained by the last move
+    i32 gameStage;
+    i32 threadIndex;
+    // Move lists of all plies, one after the other; not copied to workers.
+    ScoredMove moveStack[kMoveStackSize];
+    ScoredMove* listStart[kMaxPly + 1];
+
+    // Convenience views.
+    int kingSquare(int colour) const { return pieceList[colour][0]; }
+    bool attackedBy(int colour, int square) const { return attacks[colour][square].weights != 0; }
+    bool inCheck() const { return attackedBy(sideToMove ^ 1, kingSquare(sideToMove)); }
+    int slotOf(int square) const;
+};
+
+// Bytes of the record that a worker copy takes over (everything before the move stack).
+constexpr std::size_t kPositionCopyBytes = offsetof(Position, moveStack);
+
+// Re-point every internal reference of a record at its own arrays.
+void bindReferences(Position& pos);
+
+// Copy the state of `source` into a worker's record: every field up to the thread
+// index, references re-pointed, the current ply's list start kept at the same place.
+void copyForWorker(Position& worker, const Position& source, int threadIndex);
+
+}  // namespace zelmar

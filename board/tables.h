@@ -1,0 +1,52 @@
+#pragma once
+#include "board/types.h"
+
+namespace zelmar {
+
+// Read-only board geometry, built once before the first position is set up.
+struct Target {
+    u8 square;      // 255 ends the list
+    u8 remaining;   // squares left in this ray after this one (sliders; 0 otherwise)
+};
+
+struct Geometry {
+    u8 nextSquare[16][64];          // one step in a direction, 255 off the board
+    u8 directionBetween[64][64];    // direction of the step from b towards a: [a][b]
+    Target targets[7][64][28];      // knight..king target lists, rays near to far
+    u8 squareIsDark[64];
+    u8 lowestBit[256];
+    u8 highestBit[256];
+    u8 bitCount[256];
+};
+
+extern Geometry geometry;
+
+// Builds all geometry tables and the key tables; safe to call more than once.
+void initTables();
+
+// Direction steps: east, north, west, south, NW, NE, SW, SE, then the eight knight jumps.
+inline constexpr int kDirectionStep[16] = {1, 8, -1, -8, 7, 9, -9, -7, -17, -10, 6, 15, 17, 10, -6, -15};
+
+// The reverse of a rank, file or diagonal direction (east/west, north/south, NW/SE, NE/SW).
+constexpr int oppositeDirection(int d) { return d < 4 ? d ^ 2 : 11 - d; }
+
+// Slider types that travel each direction class, as (1 << type) bits.
+constexpr u8 lineMovers(int direction) {
+    return direction < 4 ? 0x30 : (direction < 8 ? 0x28 : (direction < 16 ? 0x04 : 0));
+}
+
+// First pawn-capture direction per colour; the capture directions are it and the next.
+inline constexpr int kPawnCaptureDirection[2] = {4, 6};
+
+// Slot masks are at most 16 bits wide; walk them with the byte tables.
+inline int highestSlot(u32 mask) {
+    return (mask & 0xFF00) ? 8 + geometry.highestBit[mask >> 8] : geometry.highestBit[mask & 0xFF];
+}
+inline int lowestSlot(u32 mask) {
+    return (mask & 0xFF) ? geometry.lowestBit[mask & 0xFF] : 8 + geometry.lowestBit[(mask >> 8) & 0xFF];
+}
+inline int slotCount(u32 mask) {
+    return geometry.bitCount[mask & 0xFF] + geometry.bitCount[(mask >> 8) & 0xFF];
+}
+
+}  // namespace zelmar
