@@ -1,0 +1,70 @@
+#include "shell/dispatcher.h"
+
+#include <cstdio>
+
+#include "editions/edition.h"
+#include "shell/engine_state.h"
+#include "shell/keywords.h"
+#include "shell/position_command.h"
+
+namespace zelmar {
+
+namespace {
+
+void announceEngine() {
+    std::printf("id name %s\n", currentEdition().engineName);
+    std::printf("id author %s\n", kAuthorText);
+    std::printf("uciok\n");
+}
+
+int unknownCommand(const char* cursor) {
+    std::printf("info string unknown UCI <%s> command\n", cursor);
+    return kDispatchUnknown;
+}
+
+}  // namespace
+
+int dispatchCommand(const char* line) {
+    const char* cursor = line;
+    skipSpaces(cursor);
+
+    if (matchKeyword(cursor, "quit")) {
+        if (searchRunning()) return kDispatchDefer;
+        engineState.quitFlag = 1;
+        return kDispatchHandled;
+    }
+    if (matchKeyword(cursor, "uci")) {
+        announceEngine();
+        engineState.protocolState = kProtocolUci;
+        return kDispatchHandled;
+    }
+    // Until the interface has introduced itself with "uci", everything else is ignored.
+    if (engineState.protocolState != kProtocolUci) return kDispatchHandled;
+
+    if (matchKeyword(cursor, "position")) {
+        if (searchRunning()) return kDispatchDefer;
+        positionCommand(cursor);
+        return kDispatchHandled;
+    }
+    if (matchKeyword(cursor, "isready")) {
+        // A search that is already stopping answers after its "bestmove".
+        if (searchRunning() && engineState.stopReason != 0) return kDispatchDefer;
+        std::printf("readyok\n");
+        return kDispatchHandled;
+    }
+    if (matchKeyword(cursor, "setoption")) {
+        if (!matchKeyword(cursor, "name")) return unknownCommand(cursor);
+        if (searchRunning()) return kDispatchDefer;
+        // No option can be changed yet; a name that matches no option is ignored
+        // without output.
+        return kDispatchHandled;
+    }
+    if (matchKeyword(cursor, "ucinewgame")) {
+        if (searchRunning()) return kDispatchDefer;
+        noteNewGame();
+        return kDispatchHandled;
+    }
+    return unknownCommand(cursor);
+}
+
+}  // namespace zelmar

@@ -1,0 +1,20 @@
+#include "shell/new_game.h"
+
+#include "board/game_record.h"
+#include "board/root.h"
+#include "board/setup.h"
+#include "shell/engine_state.h"
+
+namespace zelmar {
+
+void setUpNewGame() {
+    setupPosition(rootPosition(), standardPlacement(), kStandardStart, kSetupAllRights);
+    gameRecord.plyCount = 1;
+    gameRecord.sideToMove = White;
+    gameRecord.moveNumberOffset = 0;
+    gameRecord.setUpPosition = false;
+    engineState.nodeTotals[White] = 0;
+    engineState.nodeTotals[Black] = 0;
+}
+
+}  // namespace zelmar

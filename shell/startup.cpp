@@ -1,0 +1,70 @@
+#include "shell/startup.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "board/tables.h"
+#include "editions/edition.h"
+#include "shell/engine_state.h"
+#include "shell/line_reader.h"
+#include "shell/new_game.h"
+#include "shell/settings.h"
+#include "system/clock.h"
+#include "system/console.h"
+#include "system/environment.h"
+
+namespace zelmar {
+
+namespace {
+
+constexpr std::size_t kMaxFolderLength = 255;
+constexpr const char* kDataFolderName = "ZELMAR Chess";
+
+// The engine's files (book, learning file, PGN file) live in its data folder when
+// that folder exists; it is never created, and without it the current directory
+// stays.
+void enterDataFolder() {
+    const std::string root = userDataRoot().substr(0, kMaxFolderLength);
+    if (!root.empty()) {
+        engineState.dataFolder = root + kPathSeparator + kDataFolderName;
+        changeDirectory(engineState.dataFolder);
+    }
+    const std::string program = executablePath().substr(0, kMaxFolderLength);
+    const std::size_t cut = program.rfind(kPathSeparator);
+    engineState.engineFolder = cut == std::string::npos ? std::string() : program.substr(0, cut);
+    engineState.engineFileName = cut == std::string::npos ? program : program.substr(cut + 1);
+}
+
+}  // namespace
+
+void startEngine() {
+    std::printf("ZELMAR by %s\n", kAuthorText);
+    std::printf("%s, a UCI chess engine\n", currentEdition().engineName);
+
+    engineState.coreThreadsMaximum = std::min(processorCount(), kMaxThreads);
+    enterDataFolder();
+    engineState.randomState = tickCount();
+    resetSettingsToDefaults();
+    initTables();
+    setUpNewGame();
+
+    // A program on the other end of a pipe must see every line at once.
+    if (standardInputIsTerminal()) {
+        engineState.inputMode = kInputConsole;
+    } else {
+        makeStandardStreamsUnbuffered();
+        engineState.inputMode = kInputPipe;
+    }
+}
+
+void runCommandLoop() {
+    while (engineState.quitFlag == 0) {
+        engineState.searchMode = 0;
+        readAndDispatchLines();
+    }
+}
+
+int shutDownEngine() { return 0; }
+
+}  // namespace zelmar

@@ -1,0 +1,45 @@
+#pragma once
+
+namespace zelmar {
+
+// Line input over a file descriptor with its own read buffer. Because lines are
+// read in blocks, bytes of later lines may already sit in this buffer; the two
+// waiting tests count them, so a second command that arrived together with the
+// first one is never overlooked.
+class LineInput {
+public:
+    explicit LineInput(int fd) : fd_(fd) {}
+
+    // Copies the next line, newline included, into `line`: at most capacity - 1
+    // characters, NUL-terminated; the rest of a longer line comes with the next call.
+    // Blocks until a whole line, the end of input or an error. Returns false when
+    // nothing could be read, with errno set (0 at the end of input).
+    bool readLine(char* line, int capacity);
+
+    // Terminal rule: buffered bytes, or the descriptor can be read without blocking.
+    bool readable();
+
+    // Pipe rule: the number of unread bytes (buffered plus those the kernel holds),
+    // or -1 when the query fails or the input has ended with nothing left to read.
+    int bytesAvailable();
+
+private:
+    bool fill();
+
+    int fd_;
+    bool atEnd_ = false;
+    int start_ = 0;
+    int end_ = 0;
+    char buffer_[4096];
+};
+
+// The engine's standard input.
+LineInput& standardInput();
+
+bool standardInputIsTerminal();
+
+// Every printf reaches the reader at once; used when a program, not a person, is
+// on the other end of the pipe.
+void makeStandardStreamsUnbuffered();
+
+}  // namespace zelmar

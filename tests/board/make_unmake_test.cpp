@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "board/castling.h"
+#include "board/game_moves.h"
+#include "board/game_record.h"
+#include "board/keys.h"
+#include "board/make_move.h"
+#include "board/movegen.h"
+#include "board/verify.h"
+#include "tests/board/board_fixture.h"
+
+namespace zelmar {
+namespace {
+
+using testing::setUpFen;
+
+// Everything unmake promises to restore. Scratch fields (dirty masks, the saved
+// hanging sum, the last gain, counters of empty squares, undo entries above the
+// top) are left out.
+std::string differences(const Position& a, const Position& b) {
+    std::string out;
+    auto check = [&](bool same, const char* what) {
+        if (!same) out += std::string(what) + " ";
+    };
+    check(a.sideToMove == b.sideToMove, "sideToMove");
+    check(a.undoTop == b.undoTop, "undoTop");
+    check(a.ply == b.ply && a.lastIrreversible == b.lastIrreversible, "ply");
+    check(a.tacticalSwing == b.tacticalSwing, "tacticalSwing");
+    check(a.keyLow == b.keyLow && a.keyHigh == b.keyHigh, "key");
+    check(a.ownAttacks == b.ownAttacks && a.oppAttacks == b.oppAttacks, "attack views");
+    check(std::memcmp(a.hangSum, b.hangSum, sizeof a.hangSum) == 0, "hangSum");
+    check(std::memcmp(a.pieceType, b.pieceType, 64) == 0, "pieceType");
+    check(std::memcmp(a.pieceColour, b.pieceColour, 64) == 0, "pieceColour");
+    for (int sq = 0; sq < 64; ++sq)
+        if (a.pieceType[sq]) {
+            check(a.movedCount[sq] == b.movedCount[sq], "movedCount");
+            check(a.slotBit[sq] == b.slotBit[sq], "slotBit");
+        }
+    check(std::memcmp(a.hanging, b.hanging, sizeof a.hanging) == 0, "hanging");
+    check(std::memcmp(a.pieceList, b.pieceList, sizeof a.pieceList) == 0, "pieceList");
+    check(std::memcmp(a.liveSlots, b.liveSlots, sizeof a.liveSlots) == 0, "liveSlots");
+    for (int c = 0; c < 2; ++c) {
+        check(a.pawns[c] == b.pawns[c] && a.knights[c] == b.knights[c] && a.bishops[c] == b.bishops[c] &&
+                  a.rooks[c] == b.rooks[c] && a.queens[c] == b.queens[c],
+              "type masks");
+        check(a.sliders[c] == b.sliders[c] && a.diagonalSliders[c] == b.diagonalSliders[c] &&
+                  a.straightSliders[c] == b.straightSliders[c],
+              "slider masks");
+        check(a.threatened[c] == b.threatened[c], "threatened");
+        check(a.material[c] == b.material[c] && a.valueSum[c] == b.valueSum[c], "material");
+    }
+    check(std::memcmp(a.pawnsOnRank, b.pawnsOnRank, sizeof a.pawnsOnRank) == 0, "pawnsOnRank");
+    check(std::memcmp(a.pawnFileBits, b.pawnFileBits, sizeof a.pawnFileBits) == 0, "pawnFileBits");
+    check(a.lastTo == b.lastTo && a.enPassant == b.enPassant, "lastTo/enPassant");
+    check(std::memcmp(a.attacks, b.attacks, sizeof a.attacks) == 0, "attack records");
+    return out;
+}
+
+std::string moveName(Move m) {
+    const char files[] = "abcdefgh";
+    std::string s{files[fileOf(moveFrom(m))], char('1' + rankOf(moveFrom(m))), files[fileOf(moveTo(m))],
+                  char('1' + rankOf(moveTo(m)))};
+    return s + " kind " + std::to_string(moveKind(m));
+}
+
+struct RandomGames : ::testing::TestWithParam<const char*> {};
+
+// Random legal games: after every make the position must equal a recomputation
+// from scratch, and every unmake must restore the position exactly.
+TEST_P(RandomGames, MakeAndUnmakeKeepEveryDerivedFieldExact) {
+    std::mt19937 random(20261213);
+    auto before = std::make_unique<Position>();
+    const int games = 300, maxPlies = 120;
+    for (int game = 0; game < games; ++game) {
+        Position& pos = setUpFen(GetParam());
+        ASSERT_EQ(verifyPosition(pos), "");
+        for (int plyCount = 0; plyCount < maxPlies && pos.undoTop - pos.undo < kUndoStackSize - 2; ++plyCount) {
+            const int ply = static_cast<int>(pos.undoTop - pos.undo);
+            const int count = generateAll(pos, pos.sideToMove, ply, 0);
+            std::vector<Move> legal;
+            std::memcpy(static_cast<void*>(before.get()), &pos, kPositionCopyBytes);
+            for (int i = 0; i < count; ++i) {
+                const Move m = pos.listStart[ply][i].move;
+                make(pos, m);
+                if (!leftKingAttacked(pos)) {
+                    legal.push_back(m);
+                    ASSERT_EQ(verifyPosition(pos), "") << GetParam() << " game " << game << " after " << moveName(m);
+                }
+                unmake(pos);
+                ASSERT_EQ(differences(pos, *before), "") << "unmake of " << moveName(m) << " in game " << game;
+            }
+            if (legal.empty()) break;
+            make(pos, legal[random() % legal.size()]);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, RandomGames,
+    ::testing::Values("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+                      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+                      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+                      // Chess960 start with the castling rooks named by file.
+                      "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9",
+                      "2r1kr2/8/8/8/8/8/8/1R2K1R1 w GBgc - 0 1"));
+
+TEST(MakeUnmake, NullMoveRestoresKeyAndEnPassant) {
+    Position& pos = setUpFen("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3");
+    ASSERT_EQ(pos.enPassant, 20);
+    const u32 low = pos.keyLow, high = pos.keyHigh;
+    makeNull(pos);
+    EXPECT_EQ(pos.enPassant, 0);
+    EXPECT_EQ(pos.keyLow, low ^ squareKeys[20]);
+    EXPECT_EQ(pos.keyHigh, high);
+    EXPECT_EQ(pos.sideToMove, White);
+    unmakeNull(pos);
+    EXPECT_EQ(pos.enPassant, 20);
+    EXPECT_EQ(pos.keyLow, low);
+    EXPECT_EQ(pos.sideToMove, Black);
+    EXPECT_EQ(verifyPosition(pos), "");
+}
+
+// Key changes of single moves that the position text cannot see directly.
+TEST(MakeUnmake, KeyFollowsEnPassantAndCastlingRights) {
+    struct Case {
+        const char* fen;
+        Move move;
+        u32 expectedLowChange;  // besides the piece keys
+        const char* why;
+    };
+    initTables();
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", makeMove(12, 28, KindQuiet), 0, "double step, no pawn beside it"},
+        {"4k3/8/8/8/3p4/8/4P3/4K3 w - - 0 1", makeMove(12, 28, KindQuiet), squareKeys[20], "double step beside a pawn"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", makeMove(4, 5, KindQuiet), squareKeys[0] ^ squareKeys[7],
+         "king's first move drops both rights"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", makeMove(7, 6, KindQuiet), squareKeys[7], "rook drops its own right"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", makeMove(0, 56, KindCapture), squareKeys[0],
+         "taking the a8 rook drops only the mover's own right, not the victim's"},
+    };
+    for (const Case& c : cases) {
+        Position& pos = setUpFen(c.fen);
+        const u32 before = pos.keyLow;
+        const int from = moveFrom(c.move), to = moveTo(c.move);
+        const int mover = pos.pieceColour[from], type = pos.pieceType[from], victim = pos.pieceType[to];
+        u32 pieces = pieceKey(mover, type, from).low ^ pieceKey(mover, type, to).low;
+        if (victim) pieces ^= pieceKey(mover ^ 1, victim, to).low;
+        make(pos, c.move);
+        EXPECT_EQ(pos.keyLow ^ before ^ pieces, c.expectedLowChange) << c.why;
+        EXPECT_EQ(verifyPosition(pos), "") << c.why;
+    }
+}
+
+TEST(MakeUnmake, MaterialGainOfSpecialMoves) {
+    struct Case {
+        const char* fen;
+        Move move;
+        int lastGain;
+    };
+    const Case cases[] = {
+        {"1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", makeMove(48, 57, KindPromoQueen), 640 + 1120},
+        {"1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", makeMove(48, 57, KindPromoKnight), 640},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", makeMove(36, 43, KindEnPassant), 128},
+        {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", makeMove(4, 6, KindCastle), 64},
+    };
+    for (const Case& c : cases) {
+        Position& pos = setUpFen(c.fen);
+        make(pos, c.move);
+        EXPECT_EQ(pos.lastGain, c.lastGain) << c.fen;
+        EXPECT_EQ(verifyPosition(pos), "") << c.fen;
+    }
+    // En passant removes the pawn behind the destination square.
+    Position& pos = setUpFen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");
+    make(pos, makeMove(36, 43, KindEnPassant));
+    EXPECT_EQ(pos.pieceType[35], NoPiece);
+}
+
+TEST(GameMoves, IllegalGameMoveLeavesRootAndRecordUnchanged) {
+    Position& pos = setUpFen("4k3/8/8/8/8/8/4R3/4K3 b - - 0 1");  // black king on e8, rook on e2
+    const u32 key = pos.keyLow;
+    EXPECT_FALSE(applyGameMove(makeMove(60, 52, KindQuiet)));  // Ke7 walks into the rook's file
+    EXPECT_EQ(pos.keyLow, key);
+    EXPECT_EQ(gameRecord.current, 1);
+    EXPECT_EQ(gameRecord.lastIndex, 1);
+    EXPECT_EQ(verifyPosition(pos), "");
+    EXPECT_TRUE(applyGameMove(makeMove(60, 59, KindQuiet)));
+    EXPECT_EQ(gameRecord.current, 2);
+}
+
+// A knight and a king shuffle back and forth; one capture in the middle of the
+// game lets the record be compacted from two plies before it, and play goes on.
+// Without any capture or pawn move the record fills up and further moves are
+// refused rather than written past its end.
+TEST(GameMoves, LongGamesAreCompactedOrRefusedWhenFull) {
+    const Move cycle[4] = {makeMove(6, 21, KindQuiet), makeMove(60, 59, KindQuiet), makeMove(21, 6, KindQuiet),
+                           makeMove(59, 60, KindQuiet)};
+    Position& pos = setUpFen("4k3/8/8/8/8/8/p7/1N2K1N1 w - - 0 1");
+    int i = 0;
+    for (; i < 200; ++i) ASSERT_TRUE(applyGameMove(cycle[i % 4]));
+    ASSERT_TRUE(applyGameMove(makeMove(1, 8, KindCapture)));  // Nb1xa2 at ply 202
+    // Now the black king stands on d8 after its reply; go on shuffling from there.
+    ASSERT_TRUE(applyGameMove(cycle[1]));
+    const Move after[4] = {cycle[0], cycle[3], cycle[2], cycle[1]};
+    for (i = 0; i < 300; ++i) {
+        ASSERT_TRUE(applyGameMove(after[i % 4])) << i;
+        ASSERT_LE(pos.ply, 397);
+    }
+    EXPECT_EQ(pos.lastIrreversible, 2);
+    EXPECT_EQ(gameRecord.current, pos.ply);
+    EXPECT_EQ(gameRecord.entries[2].move & ~kCheckBit, makeMove(1, 8, KindCapture));
+    EXPECT_EQ(verifyPosition(pos), "");
+
+    setUpFen("4k3/8/8/8/8/8/8/4K1N1 w - - 0 1");
+    int played = 0;
+    while (played < 600 && applyGameMove(cycle[played % 4])) ++played;
+    EXPECT_GT(played, 390);
+    EXPECT_LT(played, 600);
+    EXPECT_LT(gameRecord.current, kGameRecordSize);
+    const u32 keyBefore = gameRecord.entries[gameRecord.current].keyLowBefore;
+    takeBackGameMove();
+    EXPECT_EQ(pos.keyLow, keyBefore);
+    EXPECT_EQ(verifyPosition(pos), "");
+}
+
+}  // namespace
+}  // namespace zelmar
