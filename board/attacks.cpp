@@ -8,18 +8,17 @@ namespace zelmar {
 
 namespace {
 
-// A piece of `colour` started to attack, or x-ray, the piece on `square`.
-inline void markGain(Position& pos, int colour, int square) {
-    int owner = pos.pieceColour[square];
+// A piece of `colour` started or stopped attacking (or x-raying) the piece on
+// `square`: that piece's hanging value must be recomputed unless it cannot have
+// changed. An enemy piece that is neither attacked nor hanging stays at 0; one of
+// our own pieces that the other side does not attack stays at 0. Otherwise the
+// exchange lookup decides: with several minor pieces the attacker codes are not
+// monotonic, so even an extra attacker can lower a hanging value.
+inline void markChange(Position& pos, int colour, int square) {
+    const int owner = pos.pieceColour[square];
     if (owner == NoColour) return;
-    if (owner != colour || pos.hanging[square] != 0) pos.dirty[owner] |= pos.slotBit[square];
-}
-
-// A piece of `colour` stopped attacking, or x-raying, the piece on `square`.
-inline void markLoss(Position& pos, int colour, int square) {
-    int owner = pos.pieceColour[square];
-    if (owner == NoColour) return;
-    bool matters = owner != colour ? pos.hanging[square] != 0 : pos.attacks[colour ^ 1][square].weights != 0;
+    const bool matters = owner != colour ? (pos.hanging[square] != 0 || pos.attacks[colour][square].weights != 0)
+                                         : pos.attacks[colour ^ 1][square].weights != 0;
     if (matters) pos.dirty[owner] |= pos.slotBit[square];
 }
 
@@ -30,12 +29,12 @@ inline void direct(Position& pos, int colour, int square, u16 weight, u16 bit) {
         r.weights += weight;
         r.attackers |= bit;
         r.count += 1;
-        markGain(pos, colour, square);
+        markChange(pos, colour, square);
     } else {
         r.weights -= weight;
         r.attackers &= ~bit;
         r.count -= 1;
-        markLoss(pos, colour, square);
+        markChange(pos, colour, square);
     }
 }
 
@@ -46,12 +45,12 @@ inline void xray(Position& pos, int colour, int square, u16 bit) {
         r.xrayWeight += 2;
         r.xrayAttackers |= bit;
         r.count += 1;
-        markGain(pos, colour, square);
+        markChange(pos, colour, square);
     } else {
         r.xrayWeight -= 2;
         r.xrayAttackers &= ~bit;
         r.count -= 1;
-        markLoss(pos, colour, square);
+        markChange(pos, colour, square);
     }
 }
 
@@ -96,13 +95,13 @@ inline void convertRay(Position& pos, int colour, int square, int d, u16 weight,
             r.attackers &= ~bit;
             r.xrayWeight += 2;
             r.xrayAttackers |= bit;
-            markLoss(pos, colour, q);
+            markChange(pos, colour, q);
         } else {
             r.xrayWeight -= 2;
             r.xrayAttackers &= ~bit;
             r.weights += weight;
             r.attackers |= bit;
-            markGain(pos, colour, q);
+            markChange(pos, colour, q);
         }
         if (pos.pieceType[q]) return;
     }

@@ -60,8 +60,8 @@ int computeThreshold(int attacker, int defender, int memo[128][128]) {
 }  // namespace
 
 void initExchangeTables() {
-    for (int sum = 0; sum < 3072; ++sum) {
-        int pawns = (sum >> 10) & 3, knights = (sum >> 8) & 3, bishops = (sum >> 6) & 3;
+    for (int sum = 0; sum < 4096; ++sum) {
+        int pawns = std::min((sum >> 10) & 3, 2), knights = (sum >> 8) & 3, bishops = (sum >> 6) & 3;
         int rooks = (sum >> 4) & 3, heavy = (sum & 1) + ((sum >> 1) & 7);
         int code = codeBase(pawns, knights, bishops) + 4 * std::min(rooks, 3) + std::min(heavy, 3);
         exchangeTables.attackerCode[sum] = static_cast<u8>(std::min(127, code));

@@ -8,7 +8,7 @@ namespace zelmar {
 // where queens, the king and every x-ray attacker count as heavy), and a 128 x 128
 // table gives the exchange threshold for any pair of codes.
 struct ExchangeTables {
-    u8 attackerCode[3072];       // indexed by weights + xrayWeight
+    u8 attackerCode[4096];       // indexed by weights + xrayWeight
     u8 threshold[128 * 128];     // [(attacker code << 7) | defender code], in units of 8
 };
 extern ExchangeTables exchangeTables;
@@ -16,7 +16,9 @@ extern ExchangeTables exchangeTables;
 void initExchangeTables();
 
 inline int attackSum(const AttackRecord& r) { return r.weights + r.xrayWeight; }
-inline int codeOf(int sum) { return exchangeTables.attackerCode[sum]; }
+// Sums stay below 3072 in ordinary play; many promoted queens or a crowd of x-rays
+// can carry them further, and the table covers those too.
+inline int codeOf(int sum) { return exchangeTables.attackerCode[sum & 4095]; }
 
 // What the first capturer must be ready to give up, in exchange-value units: a piece
 // of value V on the square stands to lose max(0, V - threshold).

@@ -1,5 +1,6 @@
 #include "board/movegen.h"
 
+#include "board/attack_queries.h"
 #include "board/castling.h"
 #include "board/make_move.h"
 #include "board/move_scoring.h"
@@ -22,22 +23,8 @@ inline int captureScore(const Position& pos, int to) {
     return (kExchangeValue[pos.pieceType[to]] & 0xFFFF) + (to == pos.lastTo ? 100 : 0);
 }
 
-// Is the piece of `side` on `square` pinned to its own king: does an enemy slider
-// stand behind it on a line to the king with nothing in between?
-bool pinnedToKing(const Position& pos, int side, int square) {
-    const int king = pos.kingSquare(side);
-    const int d = geometry.directionBetween[square][king];  // from the king towards the piece
-    if (d >= 8) return false;
-    for (int q = geometry.nextSquare[d][king]; q != square; q = geometry.nextSquare[d][q])
-        if (pos.pieceType[q]) return false;
-    u32 behind = pos.attacks[side ^ 1][square].attackers & pos.moversByDirection[d][side ^ 1];
-    while (behind) {
-        int slot = highestSlot(behind);
-        behind ^= 1u << slot;
-        if (geometry.directionBetween[pos.pieceList[side ^ 1][slot]][square] == d) return true;
-    }
-    return false;
-}
+// Is the piece of `side` on `square` pinned to its own king?
+inline bool pinnedToKing(const Position& pos, int side, int square) { return uncoversAttack(pos, side ^ 1, square); }
 
 ScoredMove* pawnPushes(const Position& pos, int side, int mode, int from, ScoredMove* out) {
     const int ahead = from + kPawnStep[side];

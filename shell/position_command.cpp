@@ -1,9 +1,16 @@
 #include "shell/position_command.h"
 
+#include <cctype>
 #include <cstring>
+#include <string_view>
 
+#include "board/game_moves.h"
 #include "board/game_record.h"
+#include "board/movegen.h"
+#include "board/root.h"
+#include "shell/fen_reader.h"
 #include "shell/keywords.h"
+#include "shell/move_text.h"
 #include "shell/new_game.h"
 
 namespace zelmar {
@@ -14,6 +21,55 @@ constexpr int kPositionTextSize = 4096;
 
 bool newGameAnnounced = false;
 char previousText[kPositionTextSize] = "";
+
+bool isBlank(char ch) { return std::isspace(static_cast<unsigned char>(ch)) != 0; }
+
+// The first "moves" in `text`, in any letter case, or the end of the text.
+const char* findMovesWord(const char* text) {
+    constexpr std::string_view word = "moves";
+    for (const char* p = text; *p; ++p) {
+        std::size_t i = 0;
+        while (i < word.size() && p[i] && std::tolower(static_cast<unsigned char>(p[i])) == word[i]) ++i;
+        if (i == word.size()) return p;
+    }
+    return text + std::strlen(text);
+}
+
+// The interface resends the whole game with every position. As long as its moves
+// repeat the ones already in the game record, the stored entries keep the
+// engine's score, depth and clock for them; at the first move that differs the
+// stored entry's annotations are wiped. Returns whether the line still follows
+// the recorded game.
+bool followsRecordedGame(Move read) {
+    const int next = gameRecord.current + 1;
+    if (next >= kGameRecordSize) return false;
+    GameRecordEntry& stored = gameRecord.entries[next];
+    if (moveFrom(stored.move) == moveFrom(read) && moveTo(stored.move) == moveTo(read)) return true;
+    stored.score = 0;
+    stored.flags = 0;
+    stored.textHint = 0;
+    stored.clock = 0;
+    return false;
+}
+
+// Plays the move tokens of `cursor` on the root position; a token that cannot be
+// read or is not legal there is skipped.
+void playMoveList(const char* cursor) {
+    Position& root = rootPosition();
+    bool replaying = true;
+    for (;;) {
+        while (isBlank(*cursor)) ++cursor;
+        if (*cursor == '\0') break;
+        const char* start = cursor;
+        while (*cursor != '\0' && !isBlank(*cursor)) ++cursor;
+
+        const Move read = readMoveText(std::string_view(start, static_cast<std::size_t>(cursor - start)), root);
+        if (replaying) replaying = followsRecordedGame(read);
+        if (read == 0) continue;
+        const Move move = findLegalMove(root, moveFrom(read), moveTo(read), moveKind(read));
+        if (move != 0) applyGameMove(move);
+    }
+}
 
 }  // namespace
 
@@ -31,9 +87,17 @@ void positionCommand(const char* text) {
     std::strncpy(previousText, text, kPositionTextSize - 1);
     previousText[kPositionTextSize - 1] = '\0';
 
-    // Any other text leaves the root position as it is.
+    // Without "startpos" or "fen" the moves continue from the current position; a
+    // FEN that cannot be set up leaves the previous position for them.
     const char* cursor = text;
-    if (matchKeyword(cursor, "startpos")) setUpNewGame();
+    if (matchKeyword(cursor, "startpos")) {
+        setUpNewGame();
+    } else if (matchKeyword(cursor, "fen")) {
+        skipSpaces(cursor);
+        readFen(cursor);
+        cursor = findMovesWord(cursor);
+    }
+    if (matchKeyword(cursor, "moves")) playMoveList(cursor);
 }
 
 }  // namespace zelmar

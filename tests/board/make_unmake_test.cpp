@@ -41,7 +41,10 @@ std::string differences(const Position& a, const Position& b) {
             check(a.movedCount[sq] == b.movedCount[sq], "movedCount");
             check(a.slotBit[sq] == b.slotBit[sq], "slotBit");
         }
-    check(std::memcmp(a.hanging, b.hanging, sizeof a.hanging) == 0, "hanging");
+    for (int sq = 0; sq < 64; ++sq)
+        if (a.hanging[sq] != b.hanging[sq])
+            out += "hanging[" + std::to_string(sq) + "] " + std::to_string(a.hanging[sq]) + " instead of " +
+                   std::to_string(b.hanging[sq]) + " ";
     check(std::memcmp(a.pieceList, b.pieceList, sizeof a.pieceList) == 0, "pieceList");
     check(std::memcmp(a.liveSlots, b.liveSlots, sizeof a.liveSlots) == 0, "liveSlots");
     for (int c = 0; c < 2; ++c) {
@@ -68,6 +71,18 @@ std::string moveName(Move m) {
     return s + " kind " + std::to_string(moveKind(m));
 }
 
+std::string boardText(const Position& pos) {
+    std::string out;
+    for (int rank = 7; rank >= 0; --rank) {
+        for (int file = 0; file < 8; ++file) {
+            const int sq = makeSquare(file, rank);
+            out += kPieceLetters[pos.pieceType[sq] + (pos.pieceColour[sq] == Black ? 6 : 0)];
+        }
+        out += '\n';
+    }
+    return out + (pos.sideToMove == White ? "White" : "Black") + " to move\n";
+}
+
 struct RandomGames : ::testing::TestWithParam<const char*> {};
 
 // Random legal games: after every make the position must equal a recomputation
@@ -80,7 +95,8 @@ TEST_P(RandomGames, MakeAndUnmakeKeepEveryDerivedFieldExact) {
         Position& pos = setUpFen(GetParam());
         ASSERT_EQ(verifyPosition(pos), "");
         for (int plyCount = 0; plyCount < maxPlies && pos.undoTop - pos.undo < kUndoStackSize - 2; ++plyCount) {
-            const int ply = static_cast<int>(pos.undoTop - pos.undo);
+            // Every list at the same place: a random game goes deeper than a search's move stack allows.
+            const int ply = 1;
             const int count = generateAll(pos, pos.sideToMove, ply, 0);
             std::vector<Move> legal;
             std::memcpy(static_cast<void*>(before.get()), &pos, kPositionCopyBytes);
@@ -92,7 +108,8 @@ TEST_P(RandomGames, MakeAndUnmakeKeepEveryDerivedFieldExact) {
                     ASSERT_EQ(verifyPosition(pos), "") << GetParam() << " game " << game << " after " << moveName(m);
                 }
                 unmake(pos);
-                ASSERT_EQ(differences(pos, *before), "") << "unmake of " << moveName(m) << " in game " << game;
+                ASSERT_EQ(differences(pos, *before), "") << "unmake of " << moveName(m) << " in game " << game
+                                                         << "\n" << boardText(*before);
             }
             if (legal.empty()) break;
             make(pos, legal[random() % legal.size()]);
