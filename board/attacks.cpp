@@ -162,35 +162,32 @@ const AttackUpdate kRemoveAttacks[7] = {noAttacks,
                                         sliderAttacks<false, Queen>,
                                         leaperAttacks<false, King>};
 
-void openLines(Position& pos, int colour, int square, u8 leftClass) {
+namespace {
+
+// Opening a square extends the lines of the sliders that saw it (x-rays beyond a
+// piece that could be looked through become direct attacks); closing it is the
+// exact inverse.
+template <bool Open>
+void updateLines(Position& pos, int colour, int square, u8 pieceClass) {
     const AttackRecord& r = pos.attacks[colour][square];
     const u32 directSliders = r.attackers & pos.sliders[colour];
     const u32 xraySliders = r.xrayAttackers;
     forEachSlider(pos, colour, directSliders, square, [&](int d, int type, u16 bit) {
-        if (lineMask(d) & leftClass)
-            convertRay<false>(pos, colour, square, d, kAttackWeight[type], bit);
+        if (lineMask(d) & pieceClass)
+            convertRay<!Open>(pos, colour, square, d, kAttackWeight[type], bit);
         else
-            sliderRay<true>(pos, colour, square, d, kAttackWeight[type], bit);
+            sliderRay<Open>(pos, colour, square, d, kAttackWeight[type], bit);
     });
     forEachSlider(pos, colour, xraySliders, square, [&](int d, int, u16 bit) {
-        if (!(lineMask(d) & leftClass)) xrayRay<true>(pos, colour, square, d, bit);
+        if (!(lineMask(d) & pieceClass)) xrayRay<Open>(pos, colour, square, d, bit);
     });
 }
 
-void closeLines(Position& pos, int colour, int square, u8 newClass) {
-    const AttackRecord& r = pos.attacks[colour][square];
-    const u32 directSliders = r.attackers & pos.sliders[colour];
-    const u32 xraySliders = r.xrayAttackers;
-    forEachSlider(pos, colour, directSliders, square, [&](int d, int type, u16 bit) {
-        if (lineMask(d) & newClass)
-            convertRay<true>(pos, colour, square, d, kAttackWeight[type], bit);
-        else
-            sliderRay<false>(pos, colour, square, d, kAttackWeight[type], bit);
-    });
-    forEachSlider(pos, colour, xraySliders, square, [&](int d, int, u16 bit) {
-        if (!(lineMask(d) & newClass)) xrayRay<false>(pos, colour, square, d, bit);
-    });
-}
+}  // namespace
+
+void openLines(Position& pos, int colour, int square, u8 leftClass) { updateLines<true>(pos, colour, square, leftClass); }
+
+void closeLines(Position& pos, int colour, int square, u8 newClass) { updateLines<false>(pos, colour, square, newClass); }
 
 void changeClass(Position& pos, int colour, int square, u8 oldClass, u8 newClass) {
     const AttackRecord& r = pos.attacks[colour][square];
