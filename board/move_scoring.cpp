@@ -68,19 +68,19 @@ void scoreFullWidth(Position& pos, int side, int ply, ScoredMove* begin, ScoredM
         const int index = historyIndex(pos.pieceType[moveFrom(move)], to);
         // Killers rank just above the best history values.
         const int h = index == killer1 ? 60002 : (index == killer2 ? 60001 : history[index]);
-        const bool forcing = capturesOrPromotes(move);
+        // Quiet moves are ordered by history alone; captures and promotions by
+        // material, lowered by what the exchange on the destination costs.
+        if (!capturesOrPromotes(move)) {
+            m->score = static_cast<i16>(h - 30000);
+            continue;
+        }
         int score = m->score;
-        if ((enemy[to].weights && forcing) || h == 0) {
+        if (enemy[to].weights || h == 0) {
             const int threshold = exchangeThreshold(pos, move, side, false);
             const int value = movingValue(pos, move, false);
             if (threshold < value) score += threshold - value;
         }
-        int key;
-        if (forcing)
-            key = score >= 0 ? score + 30003 : score - 30000;
-        else
-            key = score < 0 ? score - 30000 : h - 30000;
-        m->score = static_cast<i16>(key);
+        m->score = static_cast<i16>(score >= 0 ? score + 30003 : score - 30000);
     }
 }
 

@@ -91,8 +91,20 @@ struct Position {
     AttackRecord attacks[2][64];
     UndoEntry undo[kUndoStackSize];
     // Evaluation work fields.
-    i32 lastGain;   // material gained by the last move
-    i32 gameStage;
+    i32 evalUpper[2];       // per side to move, the largest positional score seen this search
+    i32 evalLower[2];       // per side to move, the smallest
+    i32 largestThreat[2];   // per colour, the largest threat against its pieces
+    i32 secondThreat[2];    // per colour, the second largest
+    i32 phaseKey[2];        // the value sums the material fields below were computed for
+    i32 lastGain;           // material gained by the last move
+    i32 tradeBonus;         // material-imbalance term, White's view
+    i32 gameStage;          // 1 bare endgame .. 16 full material
+    i32 halfStage;
+    i32 endgameWeight;      // 17 - gameStage
+    i32 endgameHalf;
+    i32 endgameQuarter;
+    i32 endgameEighth;
+    i32 pawnScratch;
     i32 threadIndex;
     // Move lists of all plies, one after the other; not copied to workers.
     ScoredMove moveStack[kMoveStackSize];

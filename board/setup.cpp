@@ -67,7 +67,10 @@ int chooseSlot(const Position& pos, int colour, int type, int square) {
 
 void clearScratch(Position& pos) {
     pos.lastGain = 0;
-    pos.gameStage = 0;
+    pos.phaseKey[0] = pos.phaseKey[1] = -1;  // material fields not computed yet
+    pos.largestThreat[0] = pos.largestThreat[1] = 0;
+    pos.secondThreat[0] = pos.secondThreat[1] = 0;
+    pos.pawnScratch = 0;
     pos.soleAttackers = 0;
     std::memset(pos.soleCoverage, 0, sizeof(pos.soleCoverage));
     pos.kingAttackers[0] = pos.kingAttackers[1] = 0;

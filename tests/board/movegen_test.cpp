@@ -346,6 +346,29 @@ TEST(MoveGenStart, TwentyMovesAllKeyedAsUntriedQuietMoves) {
     for (const ScoredMove& m : moves) EXPECT_EQ(m.score, -30000) << moveText(m.move);
 }
 
+TEST(MoveGenNoLegalMove, MateAndStalemateOnlyWhenNothingIsLegal) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        int expected;
+    };
+    const Case cases[] = {
+        {"back-rank mate", "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", 1},
+        {"back-rank check with a flight square", "R5k1/5pp1/7p/8/8/8/8/6K1 b - - 0 1", 0},
+        {"queen and king stalemate", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 1},
+        {"queen stalemate in the corner", "k7/8/1Q6/8/8/8/8/7K b - - 0 1", 1},
+        // Only a piece pinned on the a-file could move: a rook slides along the pin, a knight cannot.
+        {"pinned rook", "k7/8/1Q6/r7/8/8/8/R6K b - - 0 1", 0},
+        {"pinned knight", "k7/8/1Q6/n7/8/8/8/R6K b - - 0 1", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Position& pos = loadFen(c.fen);
+        EXPECT_EQ(noLegalMove(pos), c.expected);
+        EXPECT_EQ(legalTexts(pos, generatedForNode(pos)).empty(), c.expected == 1);
+    }
+}
+
 TEST(MoveGenKing, NeverTakesADefendedPieceNorStepsOntoAnAttackedSquare) {
     struct Case {
         const char* name;
@@ -480,6 +503,9 @@ TEST(MoveGenOrdering, CaptureKeysFollowTheExchangeAgainstQuietMoves) {
         {"queen takes a pawn defended by a pawn", "7k/8/4p3/3p4/8/8/8/K2Q4 w - - 0 1", "d1d5", true},
         {"queen takes a loose pawn", "7k/8/8/3p4/8/8/8/K2Q4 w - - 0 1", "d1d5", false},
         {"black queen takes a pawn defended by a pawn", "k2q4/8/8/8/3P4/4P3/8/7K b - - 0 1", "d8d4", true},
+        // Quiet queen moves onto squares the pawns attack keep their history key.
+        {"losing capture among quiet moves onto attacked squares", "7k/8/4p3/3p3p/8/8/8/K2Q4 w - - 0 1", "d1d5",
+         true},
     };
     for (const Case& c : cases) {
         for (const bool withHistory : {false, true}) {
