@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "board/castling.h"
+#include "board/make_move.h"
+#include "board/movegen.h"
 #include "board/keys.h"
 #include "board/setup.h"
 #include "board/verify.h"
@@ -126,6 +128,41 @@ TEST(PositionSetup, SideGivingCheckIsRejectedAndRightsResetTheKing) {
     ASSERT_EQ(setupPosition(root, q, White, kSetupWhiteShort), 1);
     EXPECT_EQ(root.movedCount[squareOf("d1")], 0);
     EXPECT_EQ(root.movedCount[squareOf("h1")], 0);
+}
+
+}  // namespace
+}  // namespace zelmar
+
+namespace zelmar {
+namespace {
+
+// A worker's copy is self-contained: its references point into its own record and
+// it can play moves without disturbing the position it was copied from.
+TEST(WorkerCopy, CopyIsSelfContained) {
+    Position& root = testing::setUpFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    make(root, makeMove(squareOf("e5"), squareOf("g6"), KindCapture));
+    const u32 rootKey = root.keyLow;
+    Position& worker = positions[3];
+    copyForWorker(worker, root, 3);
+    EXPECT_EQ(worker.threadIndex, 3);
+    EXPECT_EQ(worker.undoTop - worker.undo, root.undoTop - root.undo);
+    EXPECT_EQ(worker.ownAttacks, worker.attacks[worker.sideToMove]);
+    EXPECT_EQ(worker.pawnFiles[White], &worker.pawnFileBits[White][1]);
+    EXPECT_EQ(worker.moversByDirection[0], worker.straightSliders);
+    EXPECT_EQ(verifyPosition(worker), "");
+
+    const int ply = static_cast<int>(worker.undoTop - worker.undo);
+    const int count = generateAll(worker, worker.sideToMove, ply, 0);
+    ASSERT_GT(count, 0);
+    EXPECT_GE(worker.listStart[ply], worker.moveStack);
+    EXPECT_LT(worker.listStart[ply], worker.moveStack + kMoveStackSize);
+    make(worker, worker.listStart[ply][0].move);
+    EXPECT_EQ(verifyPosition(worker), "");
+    unmake(worker);
+    unmake(worker);  // back past the move made before the copy
+    EXPECT_EQ(verifyPosition(worker), "");
+    EXPECT_EQ(root.keyLow, rootKey);
+    EXPECT_EQ(verifyPosition(root), "");
 }
 
 }  // namespace
