@@ -2,6 +2,7 @@
 
 #include "board/exchange.h"
 #include "board/keys.h"
+#include "endgame/material_class.h"
 
 namespace zelmar {
 
@@ -80,6 +81,7 @@ void initTables() {
 
     initKeys();
     initExchangeTables();
+    initMaterialClasses();
 }
 
 }  // namespace zelmar
