@@ -12,6 +12,12 @@ struct Edition {
     const char* defaultBookFile;   // "Book File" default
     bool hasSharpenPv;             // the "Sharpen PV" option is announced
     std::uint32_t defaultOptionFlags;  // option flag word after a default reset
+    // Opposite-coloured bishops: the main edition keeps part of the material lead
+    // in the score; the second edition only damps the positional score.
+    bool oppositeBishopsKeepMaterial;
+    // King safety: what the queen adds to the attack units against a king
+    // (4 in the main edition, 6 in the second).
+    int kingAttackQueenUnits;
 };
 
 const Edition& currentEdition();

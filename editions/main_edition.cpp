@@ -5,7 +5,15 @@ namespace zelmar {
 // zelmar12mp: Optimistic Search and Extend Search on by default, "Sharpen PV" offered.
 const Edition& currentEdition() {
     static constexpr Edition edition{
-        "ZELMAR 12 MP", "Z12MP.pgn", "ZELMAR12MP.lrn", "Z12MPBook.zbk", true, 0xBB24FC93u};
+        .engineName = "ZELMAR 12 MP",
+        .pgnFileName = "Z12MP.pgn",
+        .learnFileName = "ZELMAR12MP.lrn",
+        .defaultBookFile = "Z12MPBook.zbk",
+        .hasSharpenPv = true,
+        .defaultOptionFlags = 0xBB24FC93u,
+        .oppositeBishopsKeepMaterial = true,
+        .kingAttackQueenUnits = 4,
+    };
     return edition;
 }
 

@@ -5,8 +5,15 @@ namespace zelmar {
 // zelmarvs07mp: Optimistic Search and Extend Search off by default, no "Sharpen PV".
 const Edition& currentEdition() {
     static constexpr Edition edition{
-        "ZELMAR Vessland 2007 MP", "ZelmarMPVS07.pgn", "ZelmarMPVS07.lrn", "Z12MPBook.zbk", false,
-        0xBA24FC83u};
+        .engineName = "ZELMAR Vessland 2007 MP",
+        .pgnFileName = "ZelmarMPVS07.pgn",
+        .learnFileName = "ZelmarMPVS07.lrn",
+        .defaultBookFile = "Z12MPBook.zbk",
+        .hasSharpenPv = false,
+        .defaultOptionFlags = 0xBA24FC83u,
+        .oppositeBishopsKeepMaterial = false,
+        .kingAttackQueenUnits = 6,
+    };
     return edition;
 }
 

@@ -1,12 +1,14 @@
 #include "eval/style.h"
 
+#include "board/types.h"
+
 namespace zelmar {
 
-EvalStyle evalStyle{{6, 6}, {5, 5}, -1};
+EvalStyle evalStyle{White, {6, 6}, {5, 5}, -1};
 
 void setEvalStyle(int playingStyle, int engineSide) {
     const int opponent = engineSide ^ 1;
-    evalStyle = EvalStyle{{6, 6}, {5, 5}, -1};
+    evalStyle = EvalStyle{engineSide, {6, 6}, {5, 5}, -1};
     if (playingStyle == kStyleAggressive) {
         // Our own threats worry us less, our pawns press on, our king safety counts less.
         evalStyle.threatShift[engineSide] = 7;

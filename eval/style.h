@@ -12,6 +12,7 @@ constexpr int kStyleSolid = 2;
 // penalties (7 halves them against 6); the pawn style byte tunes the pawn term;
 // one colour may miss the usual lift of its king-safety score.
 struct EvalStyle {
+    int engineSide;          // the side to move at the root
     int threatShift[2];
     int pawnStyle[2];
     int kingSafetyUnraised;  // colour whose king safety is not raised by 5/4, or -1

@@ -10,6 +10,7 @@
 #include "board/game_record.h"
 #include "board/keys.h"
 #include "board/root.h"
+#include "eval/root_preparation.h"
 #include "shell/engine_state.h"
 
 namespace zelmar {
@@ -163,6 +164,7 @@ bool setUpFenPosition(const FenPosition& fen) {
         bindReferences(rootPosition());
         return false;
     }
+    resetDevelopment();
     gameRecord.moveNumberOffset = 2 * fen.fullMove - 2 + (fen.side == Black ? 1 : 0);
     gameRecord.setUpPosition = true;
     engineState.nodeTotals[White] = engineState.nodeTotals[Black] = 0;

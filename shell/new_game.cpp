@@ -3,12 +3,14 @@
 #include "board/game_record.h"
 #include "board/root.h"
 #include "board/setup.h"
+#include "eval/root_preparation.h"
 #include "shell/engine_state.h"
 
 namespace zelmar {
 
 void setUpNewGame() {
     setupPosition(rootPosition(), standardPlacement(), kStandardStart, kSetupAllRights);
+    resetDevelopment();
     gameRecord.plyCount = 1;
     gameRecord.sideToMove = White;
     gameRecord.moveNumberOffset = 0;
