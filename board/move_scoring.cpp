@@ -4,6 +4,7 @@
 
 #include "board/attack_queries.h"
 #include "board/history.h"
+#include "board/king_survey.h"
 #include "board/movegen.h"
 #include "board/tables.h"
 
@@ -22,38 +23,6 @@ inline bool capturesOrPromotes(Move move) {
 inline int movingValue(const Position& pos, Move move, bool anyPromotionAsQueen) {
     if (isPromotion(move) && (anyPromotionAsQueen || moveKind(move) == KindPromoQueen)) return kExchangeValue[Queen];
     return kExchangeValue[pos.pieceType[moveFrom(move)]];
-}
-
-// Neighbours of the enemy king (bit 1 << direction from the king) that a checking
-// piece on `to` covers, with the king's own square counted as empty.
-int checkCoverage(const Position& pos, int type, int kingSquare, int to, u32 blocked) {
-    static constexpr u8 queenStraight[4] = {174, 61, 91, 199};
-    static constexpr u8 queenDiagonal[4] = {230, 211, 188, 121};
-    static constexpr u8 rookStraight[4] = {164, 56, 81, 194};
-    static constexpr u8 queenTwoAway[4] = {165, 58, 85, 202};
-    static constexpr u8 sliderLine[8] = {5, 10, 5, 10, 144, 96, 96, 144};
-    static constexpr u8 knightJump[8] = {128, 16, 64, 32, 16, 128, 32, 64};
-    // For a queen next to the king on a diagonal: the straight neighbour that can
-    // stop its line, and the square behind it, per diagonal direction.
-    static constexpr u8 diagonalStops[4][2][2] = {
-        {{2, 32}, {4, 64}}, {{2, 16}, {1, 128}}, {{8, 128}, {4, 16}}, {{8, 64}, {1, 32}}};
-
-    const int d = geometry.directionBetween[to][kingSquare];  // from the king towards `to`
-    if (d == NoDirection) return 0;
-    if (type == Knight) return d >= 8 ? knightJump[d - 8] : 0;
-    if (type < Bishop || type > Queen || d >= 8) return 0;
-    const bool adjacent = geometry.nextSquare[d][kingSquare] == to;
-    if (adjacent && d < 4 && type == Queen) return queenStraight[d];
-    if (adjacent && d < 4 && type == Rook) return rookStraight[d];
-    if (adjacent && type == Queen) {
-        int cover = queenDiagonal[d - 4];
-        for (const auto& stop : diagonalStops[d - 4])
-            if (blocked & stop[0]) cover &= ~stop[1];
-        return cover;
-    }
-    if (type == Queen && d < 4 && geometry.nextSquare[d][geometry.nextSquare[d][kingSquare]] == to)
-        return queenTwoAway[d];
-    return sliderLine[d];
 }
 
 }  // namespace
@@ -87,36 +56,11 @@ void scoreFullWidth(Position& pos, int side, int ply, ScoredMove* begin, ScoredM
 void scoreStatic(Position& pos, int side, ScoredMove* begin, ScoredMove* end, int mode) {
     const int them = side ^ 1;
     const int enemyKing = pos.kingSquare(them);
-    const AttackRecord* own = pos.attacks[side];
     const AttackRecord* enemy = pos.attacks[them];
-    u32 blocked = 0, flight = 0;
-
-    if (mode & 2) {
-        // Survey the enemy king's neighbours: occupied ones, free flight squares, and
-        // the squares that only one of our pieces covers.
-        for (u32 mask = pos.soleAttackers; mask;) {
-            const int slot = highestSlot(mask);
-            mask ^= 1u << slot;
-            pos.soleCoverage[slot] = 0;
-        }
-        pos.soleAttackers = 0;
-        for (int d = 0; d < 8; ++d) {
-            const int n = geometry.nextSquare[d][enemyKing];
-            if (n == NoSquare) continue;
-            const u32 bit = 1u << d;
-            if (pos.pieceColour[n] == them) {
-                blocked |= bit;
-                continue;
-            }
-            if (pos.pieceColour[n] == side && pos.pieceType[n] <= Bishop) blocked |= bit;
-            if (!own[n].weights) {
-                flight |= bit;
-            } else if (own[n].count == 1) {
-                pos.soleAttackers |= own[n].attackers;
-                pos.soleCoverage[lowestSlot(own[n].attackers)] |= static_cast<u8>(bit);
-            }
-        }
-    }
+    KingSurvey survey{0, 0, 0};
+    // Which of the enemy king's neighbours are free flight squares, and which only
+    // one of our pieces covers: a check that takes all of them away comes first.
+    if (mode & 2) survey = surveyKingNeighbours(pos, enemyKing, side);
 
     for (ScoredMove* m = begin; m != end; ++m) {
         Move move = m->move;
@@ -142,11 +86,11 @@ void scoreStatic(Position& pos, int side, ScoredMove* begin, ScoredMove* end, in
                 move |= kCheckBit;
                 if (unchanged) {
                     if ((r & 7) == Pawn) {
-                        if (!flight) score += 2000;
+                        if (!survey.flight) score += 2000;
                     } else {
                         const int newType = isPromotion(move) ? kPromotionType[moveKind(move)] : type;
-                        const u32 cover = checkCoverage(pos, newType, enemyKing, to, blocked);
-                        if (((flight | pos.soleCoverage[pos.slotOf(from)]) & ~cover) == 0) score += 2000;
+                        const u32 cover = checkCoverage(newType, enemyKing, to, survey.blocked);
+                        if (((survey.flight | pos.soleCoverage[pos.slotOf(from)]) & ~cover) == 0) score += 2000;
                     }
                 }
                 const int distance = std::abs(fileOf(to) - fileOf(enemyKing)) + std::abs(rankOf(to) - rankOf(enemyKing));

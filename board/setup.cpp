@@ -217,7 +217,13 @@ int setupPosition(Position& pos, const Placement& given, int side, u32 flags) {
     GameRecordEntry& record = gameRecord.entries[1];
     record.keyLowBefore = pos.keyLow;
     record.keyHighBefore = pos.keyHigh;
-    if (pos.inCheck()) record.flags |= kRecordInCheck;
+    // The root's landing entry reads like the move that led here: made by the other
+    // side, giving check when the side to move is in check.
+    pos.undo[0].mover = static_cast<u8>(side ^ 1);
+    if (pos.inCheck()) {
+        record.flags |= kRecordInCheck;
+        pos.undo[0].flags = 0x8000;
+    }
     return 1;
 }
 

@@ -36,24 +36,6 @@ void playQuiet(std::string_view from, std::string_view to) {
     ASSERT_TRUE(applyGameMove(makeMove(sq(from), sq(to), KindQuiet))) << from << to;
 }
 
-// The same position with the colours exchanged and the board turned upside down.
-std::string colourMirrored(const std::string& fen) {
-    std::istringstream in(fen);
-    std::string board, side;
-    in >> board >> side;
-    std::vector<std::string> ranks;
-    std::istringstream rows(board);
-    for (std::string row; std::getline(rows, row, '/');) ranks.push_back(row);
-    std::reverse(ranks.begin(), ranks.end());
-    std::string out;
-    for (const std::string& row : ranks) {
-        if (!out.empty()) out += '/';
-        for (char ch : row)
-            out += std::isupper(static_cast<unsigned char>(ch)) ? static_cast<char>(std::tolower(ch))
-                                                                 : static_cast<char>(std::toupper(ch));
-    }
-    return out + (side == "w" ? " b" : " w") + " - - 0 1";
-}
 
 struct TableCase {
     int type;
@@ -339,7 +321,7 @@ TEST(RootPreparation, ColourMirroredPositionsGiveMirroredTables) {
     for (const char* fen : fens) {
         prepared(fen);
         const EvalTables original = evalTables;
-        const std::string mirrored = colourMirrored(fen);
+        const std::string mirrored = testing::colourFlipped(fen);
         prepared(mirrored.c_str());
         for (int colour = White; colour <= Black; ++colour) {
             for (int type = Pawn; type <= King; ++type)

@@ -1,0 +1,131 @@
+#include "eval/general_evaluation.h"
+
+#include <cstdlib>
+
+#include "board/tables.h"
+#include "editions/edition.h"
+#include "eval/king_safety.h"
+#include "eval/material_fields.h"
+#include "eval/pawn_structure.h"
+#include "eval/pieces.h"
+#include "eval/root_preparation.h"
+#include "eval/style.h"
+#include "eval/threats.h"
+
+namespace zelmar {
+
+namespace {
+
+constexpr int kRookAndTwoPawnsClass = 4;
+constexpr int kLightBishopSlot = 0x10;
+constexpr int kDarkBishopSlot = 0x20;
+
+int pawnCount(const Position& pos, int colour) { return (pos.material[colour] >> 16) & 15; }
+int piecePoints(const Position& pos, int colour) { return pos.material[colour] & 0xFF; }
+int bishopCount(const Position& pos, int colour) { return (pos.material[colour] >> 22) & 3; }
+
+// Rook and two pawns against a rook wins less often than the material says: half
+// a pawn less when the file of the piece in the stronger side's highest pawn slot
+// holds a pawn of its own.
+int rookEndingCorrection(const Position& pos, int stronger) {
+    const u32 pawnSlots = pos.liveSlots[stronger] & 0xFF00;
+    if (!pawnSlots) return 0;
+    const int square = pos.pieceList[stronger][highestSlot(pawnSlots)];
+    if (pos.pawnFiles[stronger][fileOf(square)] <= 1) return 0;
+    return stronger == White ? -64 : 64;
+}
+
+// Against a king without pawns a big material lead is converted by driving the
+// king to the edge and bringing the own king close.
+int mopUp(const Position& pos, int stronger) {
+    const int strongKing = pos.kingSquare(stronger), weakKing = pos.kingSquare(stronger ^ 1);
+    const int bonus = 150 - evalTables.kingCentre[weakKing] - 2 * std::abs(fileOf(strongKing) - fileOf(weakKing)) -
+                      2 * std::abs(rankOf(strongKing) - rankOf(weakKing));
+    return stronger == White ? bonus : -bonus;
+}
+
+bool oppositeColouredBishops(const Position& pos) {
+    if (piecePoints(pos, White) != piecePoints(pos, Black) || piecePoints(pos, White) > 8) return false;
+    if (bishopCount(pos, White) != 1 || bishopCount(pos, Black) != 1) return false;
+    const u32 white = pos.bishops[White] & pos.liveSlots[White], black = pos.bishops[Black] & pos.liveSlots[Black];
+    return (white == kLightBishopSlot && black == kDarkBishopSlot) ||
+           (white == kDarkBishopSlot && black == kLightBishopSlot);
+}
+
+// Opposite-coloured bishops are drawish: the positional score is damped and,
+// in the main edition, only part of the material lead is kept (`material` added
+// to the score cancels the material balance of the node evaluation).
+int oppositeBishops(const Position& pos, int score, int stronger) {
+    const int pawnLead = pawnCount(pos, stronger) - pawnCount(pos, stronger ^ 1);
+    const int material = pos.valueSum[Black] - pos.valueSum[White];
+    const bool onlyBishops = piecePoints(pos, White) == 3;
+    if (currentEdition().oppositeBishopsKeepMaterial) {
+        if (onlyBishops) {
+            score >>= 1;
+            if (pawnLead <= 1) return score + material - (material >> 3);
+            if (pawnLead == 2) return score + material - (material >> 2);
+            return score + (material >> 1);
+        }
+        if (pawnLead <= 1) return (score >> 1) + (material >> 1);
+        if (pawnLead == 2) return score - (score >> 2) + (material >> 2);
+        return score;
+    }
+    if (onlyBishops) {
+        score >>= 1;
+        if (pawnLead <= 1) return score + (material >> 1);
+        if (pawnLead == 2) return score + (material >> 2);
+        return score;
+    }
+    if (pawnLead <= 1) return score >> 1;
+    if (pawnLead == 2) return score - (score >> 2);
+    return score;
+}
+
+}  // namespace
+
+void resetEvaluationMargins(Position& pos) {
+    pos.evalUpper[0] = pos.evalUpper[1] = 100;
+    pos.evalLower[0] = pos.evalLower[1] = -100;
+}
+
+int materialCorrection(const Position& pos, int score, int stronger, int materialClass) {
+    const int weaker = stronger ^ 1;
+    if (materialClass < kGeneralClass)
+        return materialClass == kRookAndTwoPawnsClass ? score + rookEndingCorrection(pos, stronger) : score;
+    if (pos.valueSum[stronger] >= pos.valueSum[weaker] + kExchangeValue[Queen] && pawnCount(pos, weaker) == 0)
+        return score + mopUp(pos, stronger);
+    if (oppositeColouredBishops(pos)) return oppositeBishops(pos, score, stronger);
+    return score;
+}
+
+int generalEvaluation(Position& pos, int side, int stronger, int materialClass) {
+    pos.largestThreat[0] = pos.largestThreat[1] = 0;
+    pos.secondThreat[0] = pos.secondThreat[1] = 0;
+    updateMaterialFields(pos);
+
+    // In this order: the threat term adds to what king safety recorded, and the
+    // piece term reads the pawn term's centre counts.
+    int score = kingSafety(pos);
+    score += threats(pos);
+    score += pawnStructure(pos, side == White, side == Black);
+    score += pieces(pos);
+    pos.ownAttacks = pos.attacks[side];
+    pos.oppAttacks = pos.attacks[side ^ 1];
+
+    // A second threat against the same side is hard to meet with one move.
+    if (pos.secondThreat[White]) score -= 24;
+    if (pos.secondThreat[Black]) score += 24;
+    score += (pos.secondThreat[Black] >> evalStyle.threatShift[Black]) -
+             (pos.secondThreat[White] >> evalStyle.threatShift[White]);
+
+    score = materialCorrection(pos, score, stronger, materialClass);
+    if (side == Black) score = -score;
+
+    if (score > pos.evalUpper[side])
+        pos.evalUpper[side] = score;
+    else if (score < pos.evalLower[side])
+        pos.evalLower[side] = score;
+    return score;
+}
+
+}  // namespace zelmar

@@ -1,0 +1,377 @@
+#include "eval/pawn_structure.h"
+
+#include <array>
+
+#include "board/tables.h"
+#include "eval/pawn_side.h"
+#include "eval/root_preparation.h"
+#include "eval/style.h"
+#include "shell/settings.h"
+
+namespace zelmar {
+
+namespace {
+
+// Distance of a rank (or file) from the nearer edge of the board.
+static constexpr int kEdgeDistance[8] = {0, 1, 2, 3, 3, 2, 1, 0};
+// How much a hole hurts, by the square as White sees it (a1 first): the square in
+// front of a weak pawn, or the stop square of a backward one.
+static constexpr u8 kWeakness[64] = {
+    0, 0, 0, 0, 0, 0, 0, 0,  //
+    0, 0, 0, 0, 0, 0, 0, 0,  //
+    3, 4, 6, 9, 9, 6, 4, 3,  //
+    2, 3, 5, 7, 7, 5, 3, 2,  //
+    1, 2, 3, 4, 4, 3, 2, 1,  //
+    0, 0, 1, 2, 2, 1, 0, 0,  //
+    0, 0, 0, 0, 0, 0, 0, 0,  //
+    0, 0, 0, 0, 0, 0, 0, 0,
+};
+// A stop square under enemy pawn control, by its relative rank.
+static constexpr int kStopRankPenalty[8] = {0, 12, 8, 4, 2, 1, 1, 1};
+// An enemy piece sitting in front of a weak pawn, by its type.
+static constexpr int kBlockerPenalty[7] = {0, 0, 8, 6, 4, 2, 6};
+static constexpr int kIsolation[8] = {4, 6, 8, 10, 10, 8, 6, 4};
+// A storming pawn, by its relative rank.
+static constexpr int kStormRank[8] = {0, 0, 0, 2, 3, 3, 3, 0};
+
+constexpr u32 kHyperModernPlay = 0x80000000;
+constexpr int kNoStorm = 4;
+constexpr int kFileA = 0, kFileB = 1, kFileG = 6;
+// Squares as White sees them; Black's are these with the ranks mirrored.
+constexpr int kC1 = 2, kF1 = 5, kD2 = 11, kE2 = 12;
+constexpr int kBlockedBishopPenalty = 20;
+
+// A pawn file's ranks counted from the other side: Black's pawns seen from Black.
+constexpr std::array<u8, 256> reversedRanks() {
+    std::array<u8, 256> table{};
+    for (int bits = 0; bits < 256; ++bits)
+        for (int rank = 0; rank < 8; ++rank)
+            if (bits & (1 << rank)) table[bits] = static_cast<u8>(table[bits] | (0x80 >> rank));
+    return table;
+}
+static constexpr std::array<u8, 256> kReversedRanks = reversedRanks();
+
+// What one neighbouring file does for a pawn on relative ranks 2..5, packed four
+// bits per rank R: support(R) (bits 4(R-2)) is 1 when an own pawn on that file can
+// walk up to rank R - 1 unhindered and so defend rank R of the pawn's file;
+// control(R) (bits 16 + 4(R-2)) is 1 when an enemy pawn on that file further up
+// can walk down to rank R + 1 and so attack rank R. The sums of two such words
+// (both neighbours) stay within four bits per field. Indexed by the file's own
+// pawns on ranks 1-5 and enemy pawns on ranks 2-6, all that can matter.
+constexpr int counterIndex(u8 own, u8 enemy) { return ((own >> 1) & 31) | (((enemy >> 2) & 31) << 5); }
+
+constexpr std::array<u32, 1024> neighbourCounters() {
+    std::array<u32, 1024> table{};
+    for (int index = 0; index < 1024; ++index) {
+        const int own = (index & 31) << 1, enemy = ((index >> 5) & 31) << 2;
+        u32 packed = 0;
+        for (int target = 2; target <= 5; ++target) {
+            for (int rank = target - 1; rank >= 0 && !(enemy & (1 << rank)); --rank)
+                if (own & (1 << rank)) {
+                    packed |= 1u << (4 * (target - 2));
+                    break;
+                }
+            for (int rank = target + 1; rank < 8 && !(own & (1 << rank)); ++rank)
+                if (enemy & (1 << rank)) {
+                    packed |= 1u << (16 + 4 * (target - 2));
+                    break;
+                }
+        }
+        table[index] = packed;
+    }
+    return table;
+}
+static constexpr std::array<u32, 1024> kNeighbourCounters = neighbourCounters();
+
+int supportCount(u32 counters, int rank) {
+    return rank >= 2 && rank <= 5 ? (counters >> (4 * (rank - 2))) & 15 : 0;
+}
+int controlCount(u32 counters, int rank) {
+    return rank >= 2 && rank <= 5 ? (counters >> (16 + 4 * (rank - 2))) & 15 : 0;
+}
+
+// Lowest relative rank at or above `from` in a file's rank bits, or `none`.
+int lowestRankFrom(u32 ranks, int from, int none) {
+    const u32 bits = ranks & (0xFFu << from) & 0xFF;
+    return bits ? geometry.lowestBit[bits] : none;
+}
+
+int pawnAttackers(const AttackRecord& record) { return (record.weights >> 10) & 3; }
+
+// The king's zone centre: its square pulled in to files b..g and ranks 2..7.
+int zoneCentre(int king) {
+    const int file = fileOf(king), rank = rankOf(king);
+    return makeSquare(file < 1 ? 1 : (file > 6 ? 6 : file), rank < 1 ? 1 : (rank > 6 ? 6 : rank));
+}
+
+bool onWing(int file) { return file <= kFileB || file >= kFileG; }
+
+// The files a king that has not moved may still castle behind, by the unmoved
+// corner rooks: both sides open a, b and f, g, h; only the king side f, g, h; only
+// the queen side a, b and the centre files d, e, f it passes. The corners, also
+// when the castling rooks started elsewhere.
+u32 castlingFiles(const Position& pos, int colour) {
+    if (pos.movedCount[pos.kingSquare(colour)] != 0) return 0;
+    const int home = colour == White ? 0 : 56;
+    const auto unmovedRook = [&](int square) {
+        return pos.pieceType[square] == Rook && pos.pieceColour[square] == colour && pos.movedCount[square] == 0;
+    };
+    const bool queenSide = unmovedRook(home), kingSide = unmovedRook(home + 7);
+    if (queenSide && kingSide) return 0xE3;
+    if (kingSide) return 0xE0;
+    if (queenSide) return 0x3B;
+    return 0;
+}
+
+PawnSide makeSide(const Position& pos, int us, bool themToMove) {
+    PawnSide side{};
+    side.us = us;
+    side.them = us ^ 1;
+    side.step = us == White ? 8 : -8;
+    side.flip = us == White ? 0 : 56;
+    side.themToMove = themToMove ? 1 : 0;
+    side.ownPoints = pos.material[us] & 0xFF;
+    side.enemyPoints = pos.material[us ^ 1] & 0xFF;
+    side.enemyPieces = (pos.material[us ^ 1] >> 8) & 0xFF;
+    side.enemyHeavy = (pos.material[us ^ 1] & 0x0F000000) != 0;
+    for (int i = 0; i < 10; ++i) {
+        const u8 own = pos.pawnFileBits[us][i], enemy = pos.pawnFileBits[us ^ 1][i];
+        side.ownRanks[i] = us == White ? own : kReversedRanks[own];
+        side.enemyRanks[i] = us == White ? enemy : kReversedRanks[enemy];
+    }
+    return side;
+}
+
+// What the rules find out about one pawn, and what later rules need of it.
+struct PawnFacts {
+    int square, file, rank;  // rank counted from the pawn's own side
+    int front;               // the square in front
+    bool covered;            // an own pawn attacks the square in front
+    bool pawnAhead;          // a pawn of either colour stands ahead on the file
+    u32 counters;            // support and control from both neighbouring files
+    u8 ownNeighbours;        // rank bits of own pawns on the neighbouring files
+    u8 enemyNeighbours;      // the same for enemy pawns
+    bool backward;
+    bool stopDoublyAttacked;
+};
+
+// Everything about one colour's pawns that does not change from pawn to pawn.
+struct ColourFrame {
+    const PawnSide& side;
+    const AttackRecord* own;
+    const AttackRecord* enemy;
+    u32 counters[10];     // per file -1..8, what that file does for a pawn next to it
+    u32 castling;         // files the unmoved king may still castle behind
+    int stormFiles;
+    int stormShift;
+};
+
+// Pawns in front of the own king, or of the wing it can castle to, while the enemy
+// keeps enough pieces to attack it.
+int kingShelter(const Position& pos, const ColourFrame& frame, const PawnFacts& pawn) {
+    if (frame.side.enemyPoints <= 12) return 0;
+    const int file = pawn.file;
+    int shelter;
+    if (frame.castling != 0) {
+        if (!(frame.castling & (1u << file))) return 0;
+        const int base = file >= kFileG ? pos.halfStage + 2 * pos.gameStage : 2 * pos.gameStage;
+        shelter = base >> kEdgeDistance[pawn.rank];
+    } else {
+        const int distance = kingSteps(pawn.square, zoneCentre(pos.kingSquare(frame.side.us)));
+        if (distance > 2) return 0;
+        const int base = onWing(file) ? 3 * pos.gameStage : 2 * pos.gameStage;
+        shelter = base >> (distance - 1 + kEdgeDistance[pawn.rank]);
+    }
+    // A wing pawn that is part of a chain shelters better.
+    if (shelter != 0 && onWing(file) &&
+        ((frame.own[pawn.front].weights | frame.own[pawn.square].weights) & kPawnAttackMask))
+        shelter += shelter >> 2;
+    return shelter;
+}
+
+// Adds the pawn's hold on the centre to its colour's sum for its square colour: half
+// the centrality for a pawn free to advance, all of it for a pawn locked against a
+// pawn in a chain the enemy cannot lever, three quarters otherwise. A blocked
+// centre pawn on its home square that shuts in its own bishop costs 20.
+int centreOccupation(const Position& pos, const ColourFrame& frame, const PawnFacts& pawn, u8* scratch) {
+    const int centre = kCentrality[pawn.square];
+    u8& sum = scratch[geometry.squareIsDark[pawn.square]];
+    const int inFront = pos.pieceType[pawn.front];
+    if (inFront == NoPiece) {
+        sum = static_cast<u8>(sum + (centre >> 1));
+        return 0;
+    }
+    if (inFront == Pawn && !(frame.enemy[pawn.square].weights & kPawnAttackMask) && !pawn.covered)
+        sum = static_cast<u8>(sum + centre);
+    else
+        sum = static_cast<u8>(sum + (((centre >> 1) + centre) >> 1));
+
+    const int flip = frame.side.flip;
+    const int seen = pawn.square ^ flip;
+    if ((seen == kD2 && pos.pieceType[kC1 ^ flip] == Bishop) || (seen == kE2 && pos.pieceType[kF1 ^ flip] == Bishop))
+        return -kBlockedBishopPenalty;
+    return 0;
+}
+
+// Weak pawns: no neighbour can come up to defend it and it is not simply covered.
+// Holes in front of it, isolation, and backward pawns whose stop square the enemy
+// pawns hold. Marks the pawn backward and its stop square doubly attacked.
+int weakPawn(const Position& pos, const ColourFrame& frame, PawnFacts& pawn) {
+    if (supportCount(pawn.counters, pawn.rank) != 0 || (pawn.covered && !pawn.pawnAhead)) return 0;
+    const PawnSide& side = frame.side;
+    const int them = side.them;
+    int v = 0;
+
+    const bool enemyInFront = pos.pieceColour[pawn.front] == them;
+    const bool enemyPawnInFront = enemyInFront && pos.pieceType[pawn.front] == Pawn;
+    if (!pawn.covered && !enemyPawnInFront) {
+        v -= kWeakness[pawn.front ^ side.flip];
+        if (enemyInFront) v -= kBlockerPenalty[pos.pieceType[pawn.front]];
+    }
+
+    const bool openToHeavyPieces = !pawn.pawnAhead && side.enemyHeavy;
+    if (pawn.ownNeighbours == 0) {
+        v -= kIsolation[pawn.file] + pos.endgameHalf;
+        if (openToHeavyPieces) v -= 8;
+    }
+
+    // Backward: the enemy pawns on the neighbouring files hold the square the pawn
+    // needs to reach before any own neighbour can catch up to support it.
+    const int enemyRank = lowestRankFrom(pawn.enemyNeighbours, pawn.rank + 2, 7);
+    const int ownRank = lowestRankFrom(pawn.ownNeighbours, pawn.rank, 6);
+    if (ownRank < enemyRank - 2 ||
+        controlCount(pawn.counters, enemyRank - 1) <= supportCount(pawn.counters, enemyRank - 1))
+        return v;
+    pawn.backward = true;
+    v -= 3;
+    if (enemyPawnInFront) return v;
+
+    const int stop = enemyRank - 1 < 4 ? pawn.square + (enemyRank - 1 - pawn.rank) * side.step : pawn.front;
+    if (openToHeavyPieces) v -= 8;
+    const int enemyPawns = pawnAttackers(frame.enemy[stop]), ownPawns = pawnAttackers(frame.own[stop]);
+    if (enemyPawns > ownPawns) {
+        const int penalty = kWeakness[stop ^ side.flip] + kStopRankPenalty[(stop ^ side.flip) >> 3];
+        v -= penalty;
+        if (enemyPawns - ownPawns >= 2) {
+            v -= penalty;
+            pawn.stopDoublyAttacked = true;
+        }
+    }
+    if (frame.enemy[pawn.square].count <= frame.own[pawn.square].count) v += 4;
+    return v;
+}
+
+// A pawn on the wing away from the own king while the kings face each other: the
+// pawn storm pays for the pawn's absence from home and rewards its advance, scaled
+// by the own pieces left to join the attack.
+int pawnStorm(const Position& pos, const ColourFrame& frame, const PawnFacts& pawn) {
+    const PawnSide& side = frame.side;
+    if (side.ownPoints <= 16 || frame.stormShift == kNoStorm || !(frame.stormFiles & (1 << pawn.file))) return 0;
+    const int scale = frame.stormShift + ((side.ownPoints - 17) >> 3);
+    int v = -(2 << scale);
+    if (pawn.rank <= 2) return v;
+    const int bonus = kStormRank[pawn.rank] << scale;
+    const bool pawnInFront = pos.pieceType[pawn.front] == Pawn;
+    const bool attackedByPawn = frame.enemy[pawn.square].weights & kPawnAttackMask;
+
+    if (frame.stormShift == 0) {
+        // Kings on the same wing: a pawn that has run into a pawn only counts when
+        // it is backed up, or when it can capture its way on.
+        if (!pawnInFront || attackedByPawn || pawn.covered) v += bonus;
+        return v;
+    }
+    // Kings on opposite wings: the storm stalls when the stop square is lost, or when
+    // an enemy pawn on the file stands nearer than the ones a lever could reach.
+    if (pawn.stopDoublyAttacked) return v;
+    const int onFile = lowestRankFrom(side.enemyRanks[pawn.file + 1], pawn.rank + 1, 8);
+    const int nextToIt = lowestRankFrom(pawn.enemyNeighbours, pawn.rank + 1, 8);
+    if (onFile < nextToIt) return v;
+    if (!pawnInFront)
+        v += bonus;
+    else if (attackedByPawn || pawn.covered)
+        v += bonus >> 1;
+    return v;
+}
+
+// A pawn that no enemy pawn stops outright but that one enemy pawn on a
+// neighbouring file still faces: a candidate passer when the own neighbours can
+// force the way through.
+int candidate(const Position& pos, const ColourFrame& frame, const PawnFacts& pawn, int enemyRank) {
+    const int lever = pawn.square + (enemyRank - 1 - pawn.rank) * frame.side.step;  // where the enemy pawn strikes
+    if (controlCount(pawn.counters, enemyRank - 1) > supportCount(pawn.counters, enemyRank - 1)) return 0;
+    if (controlCount(pawn.counters, enemyRank) >
+        supportCount(pawn.counters, enemyRank) - pawnAttackers(frame.enemy[lever]))
+        return 0;
+    const int kingFiles = pawn.file - fileOf(pos.kingSquare(frame.side.them));
+    const int advance = pawn.rank - (pawn.rank == 2 ? 1 : 0);
+    return (kingFiles < 0 ? -kingFiles : kingFiles) + (advance << pos.endgameEighth) + pos.endgameHalf;
+}
+
+// One pawn, all rules in order, from its own side's point of view.
+int scorePawn(Position& pos, const ColourFrame& frame, int square, u8* scratch) {
+    const PawnSide& side = frame.side;
+    PawnFacts pawn{};
+    pawn.square = square;
+    pawn.file = fileOf(square);
+    pawn.rank = rankOf(square ^ side.flip);
+    pawn.front = square + side.step;
+    pawn.covered = frame.own[pawn.front].weights & kPawnAttackMask;
+    const u32 ahead = (0xFFu << (pawn.rank + 1)) & 0xFF;
+    pawn.pawnAhead = ((side.ownRanks[pawn.file + 1] | side.enemyRanks[pawn.file + 1]) & ahead) != 0;
+    pawn.counters = frame.counters[pawn.file] + frame.counters[pawn.file + 2];
+    pawn.ownNeighbours = side.ownRanks[pawn.file] | side.ownRanks[pawn.file + 2];
+    pawn.enemyNeighbours = side.enemyRanks[pawn.file] | side.enemyRanks[pawn.file + 2];
+
+    int v = evalTables.pst[Pawn][side.us][square];
+    v += kingShelter(pos, frame, pawn);
+    v += centreOccupation(pos, frame, pawn, scratch);
+    if (pawn.covered && pawn.rank >= 3) v += ((v + 8) >> 2) + pawn.rank;  // protected advance
+    v += weakPawn(pos, frame, pawn);
+    if (geometry.bitCount[side.ownRanks[pawn.file + 1]] > 1) v -= (pawn.backward ? 5 : 0) + 4 + pos.endgameQuarter;
+    v += pawnStorm(pos, frame, pawn);
+
+    if (pawn.pawnAhead || pawn.backward) return v;
+    const int enemyRank = lowestRankFrom(pawn.enemyNeighbours, pawn.rank + 2, 8);
+    if (enemyRank == 8) return v + passedPawn(pos, side, square, pawn.rank, pawn.covered);
+    return v + candidate(pos, frame, pawn, enemyRank);
+}
+
+// The sum over one colour's pawns, highest slot first, from that colour's side.
+int scoreColour(Position& pos, const PawnSide& side, u8* scratch) {
+    ColourFrame frame{side, pos.attacks[side.us], pos.attacks[side.them], {}, castlingFiles(pos, side.us),
+                      evalTables.stormFiles[side.us], evalTables.stormShift[side.us]};
+    for (int i = 0; i < 10; ++i)
+        frame.counters[i] = kNeighbourCounters[counterIndex(side.ownRanks[i], side.enemyRanks[i])];
+
+    int sum = 0;
+    for (u32 mask = pos.pawns[side.us] & pos.liveSlots[side.us]; mask;) {
+        const int slot = highestSlot(mask);
+        mask ^= 1u << slot;
+        sum += scorePawn(pos, frame, pos.pieceList[side.us][slot], scratch);
+    }
+    return sum;
+}
+
+}  // namespace
+
+int pawnStructure(Position& pos, bool whiteToMove, bool blackToMove) {
+    // Centrality of each colour's pawns by square colour, light then dark.
+    u8 scratch[2][2] = {{0, 0}, {0, 0}};
+    const PawnSide white = makeSide(pos, White, blackToMove);
+    const PawnSide black = makeSide(pos, Black, whiteToMove);
+    int total = scoreColour(pos, white, scratch[White]);
+    total -= scoreColour(pos, black, scratch[Black]);
+    pos.pawnScratch = static_cast<i32>(scratch[White][0] | (scratch[White][1] << 8) | (scratch[Black][0] << 16) |
+                                       (static_cast<u32>(scratch[Black][1]) << 24));
+
+    // Hyper-Modern Play: the engine would rather control the centre from afar than
+    // occupy it with its own pawns.
+    if (settings.searchFlags & kHyperModernPlay) {
+        const int engine = evalStyle.engineSide;
+        const int held = (scratch[engine][0] + scratch[engine][1]) >> 1;
+        total += engine == White ? -held : held;
+    }
+    return total;
+}
+
+}  // namespace zelmar

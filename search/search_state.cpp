@@ -1,0 +1,7 @@
+#include "search/search_state.h"
+
+namespace zelmar {
+
+SearchState searchState{};
+
+}  // namespace zelmar
