@@ -99,6 +99,12 @@ const ThreatCase kCases[] = {
      "a loose knight pinned against a loose rook: pin penalty, then hanging twice"},
     {"7k/8/8/b7/8/2N5/8/4R2K w - - 0 1", kStyleAggressive, -(3 + 8) - 3 + 2 * (-6 - 3), {416, 0}, {416, 0},
      "the engine's threats weigh half with the aggressive style"},
+    // Flights to b3 and c2: both covered by a pawn and guarded by the bishop, so the
+    // knight still loses 416 - 128 there.
+    {"r6k/8/8/8/2p5/3p4/8/N2B2K1 w - - 0 1", kStyleActive, (-6 - 6) + (-6 - (288 >> 6)), {416, 0}, {288, 0},
+     "a loose knight whose best flight still loses material pays for what remains"},
+    {"7k/b7/8/8/3N4/8/5P2/7K w - - 0 1", kStyleActive, -(3 + ((416 + 128) >> 7)) - 3 + (-6 - 6) + (-6 - 2),
+     {416, 0}, {128, 0}, "a loose knight that can run still uncovers the loose pawn behind it"},
     {"7k/8/8/b7/8/2N5/1P6/4Q2K w - - 0 1", kStyleActive, -(3 + 13) - 3, {0, 0}, {0, 0},
      "a defended knight pinned against the queen pays the pin only"},
     {"3rkr2/8/8/8/3N1N2/4P3/8/6K1 w - - 0 1", kStyleActive, -(480 >> 7) - ((480 + 16 * 26 + 416) >> 7), {0, 0},
