@@ -133,7 +133,9 @@ PawnSide makeSide(const Position& pos, int us, bool themToMove) {
     side.ownPoints = pos.material[us] & 0xFF;
     side.enemyPoints = pos.material[us ^ 1] & 0xFF;
     side.enemyPieces = (pos.material[us ^ 1] >> 8) & 0xFF;
-    side.enemyHeavy = (pos.material[us ^ 1] & 0x0F000000) != 0;
+    // From the slot masks rather than the material word, whose two-bit queen count
+    // runs over once a side has promoted to a fourth queen.
+    side.enemyHeavy = ((pos.rooks[us ^ 1] | pos.queens[us ^ 1]) & pos.liveSlots[us ^ 1]) != 0;
     for (int i = 0; i < 10; ++i) {
         const u8 own = pos.pawnFileBits[us][i], enemy = pos.pawnFileBits[us ^ 1][i];
         side.ownRanks[i] = us == White ? own : kReversedRanks[own];

@@ -83,6 +83,11 @@ TEST(PawnStructure, IsolatedDoubledAndBackwardPawns) {
         // backward -3, stop square b4 -7, +4, doubled -13: -37. Black a5 is backward
         // against b3: hole -1, isolated -12, -3, stop square a4 -(1 + 2), +4: -15.
         {"doubled and backward", "7k/8/8/p7/8/1P6/1P6/7K w - - 0 1", -73 + 15},
+        // Four black queens (more than the queen count of a material word holds),
+        // game stage 8 (endgameHalf 4). a2 as against one queen, isolated -8 now:
+        // -37. Black b4: isolated -10, backward -3, stop square b3 -1, +4, and its
+        // storm on the kings' wing costs 2 << 2 and earns 3 << 2 back: -6.
+        {"backward against four queens", "3qqq1k/6q1/8/8/1p6/8/P7/7K w - - 0 1", -37 + 6},
     };
     expectRules(std::begin(cases), std::end(cases));
 }
