@@ -250,6 +250,32 @@ TEST(KingZone, QueenUnitsOfBothEditionsAndTheSinglePieceHalving) {
     EXPECT_NE(kingSafety(pos, 4), kingSafety(pos, 6));
 }
 
+// White's king alone on g1 (a dark square, so its diagonals are dark and a light
+// bishop never bears on them); no enemy piece reaches the zone (centre g2). The
+// zone squares the king does not cover cost their weight: g1 6, g3 14 (dark) and
+// f3 10, h3 10 (light); the light ones cost double when only the enemy has a
+// light-squared bishop and nothing when only White has one. A White bishop
+// standing on such a square pays back its own square even when both sides have
+// one: h3 is free, f3 still costs 10.
+TEST(KingZone, BishopOfTheSquareColourChangesWhatAnUncoveredSquareCosts) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        int zone;
+    };
+    const Case cases[] = {
+        {"no bishops", "7k/8/8/8/8/8/8/6K1 w - - 0 1", -6 - 14 - 10 - 10},
+        {"only the enemy has a light bishop", "7k/8/8/8/8/8/b7/6K1 w - - 0 1", -6 - 14 - 20 - 20},
+        {"only White has a light bishop", "7k/8/8/8/8/8/B7/6K1 w - - 0 1", -6 - 14},
+        {"both have one, White's on h3", "7k/8/8/8/8/7B/b7/6K1 w - - 0 1", -6 - 14 - 10},
+    };
+    for (const Case& c : cases) {
+        Position& pos = prepared(c.fen);
+        EXPECT_EQ(kingZone(pos, White, 4), c.zone) << c.name;
+        EXPECT_EQ(pos.undoTop->flags, 0u) << c.name;
+    }
+}
+
 // ---- Open files --------------------------------------------------------------
 
 // White's king on c1 behind b2, c2, d2, with a zone score of -22 (c1 itself
@@ -386,6 +412,63 @@ TEST(MateThreatProbe, FindsTheSupportedContactCheckThatLeavesNoFlight) {
         Position& pos = prepared(c.fen);
         EXPECT_EQ(mateThreatProbe(pos, Black), c.found) << c.name;
         EXPECT_EQ((pos.undoTop->flags & strongThreatFlag(Black)) != 0, c.found == 1) << c.name;
+    }
+}
+
+// Black's king on g8 next to White's g7 pawn (which guards f8 and h8 and shields
+// f7 from h7); the queen on f5 reaches f8 and f7, and alone guards h7 along the
+// b1-h7 diagonal. Flight: only g7 (nobody guards it). Qf8+ (queen contact, west:
+// h8, g7, f7) and, with the e5 knight's support, Qf7+ (south-west, the h7 square
+// behind g7 shielded: f8, g7) each leave h7, which only the queen watched: no mate.
+// Together they cover the one flight square; with the knight two pieces (the pawn's
+// slot does not count) bear on the king's neighbours, so the threat flag is set.
+// A bishop on d3 behind the queen keeps h7 covered after she moves: Qf8 mates.
+TEST(MateThreatProbe, CoveredFlightSquaresWithoutMateRaiseOnlyTheThreatFlag) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        int found;
+        u32 flags;
+    };
+    const Case cases[] = {
+        {"two checks cover the flight square", "6k1/6P1/8/4NQ2/8/8/8/K7 w - - 0 1", 0, threatFlag(Black)},
+        {"queen and pawn only: one piece", "6k1/6P1/8/5Q2/8/8/8/K7 w - - 0 1", 0, 0},
+        {"bishop behind the queen: Qf8 mates", "6k1/6P1/8/4NQ2/8/3B4/8/K7 w - - 0 1", 1, strongThreatFlag(Black)},
+        // Every neighbour holds a Black piece and two White pieces touch d7 and f7,
+        // but no check can land next to the king: nothing is covered, no flag.
+        {"boxed in without a contact check", "rnbqkbnr/pppppppp/8/1B4N1/8/8/PPPPPPPP/RNBQK2R w KQkq - 0 1", 0, 0},
+    };
+    for (const Case& c : cases) {
+        Position& pos = prepared(c.fen);
+        EXPECT_EQ(mateThreatProbe(pos, Black), c.found) << c.name;
+        EXPECT_EQ(pos.undoTop->flags, c.flags) << c.name;
+    }
+}
+
+// With fewer than 13 points of enemy pieces the king term runs the mate probe only
+// for at least two enemy pieces worth at least 8 points together. Each position
+// holds a supported contact mate that the probe finds when asked directly.
+TEST(KingSafety, EndgameKingRunsTheMateProbeOnlyAgainstEnoughMaterial) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        u32 flags;
+    };
+    const Case cases[] = {
+        // Rg8 supported by the f6 knight: 8 points in two pieces.
+        {"rook and knight", "7k/7p/5N2/8/8/8/6R1/2K5 w - - 0 1", strongThreatFlag(Black)},
+        // Qg7 supported by the f6 pawn: 10 points, but a single piece.
+        {"queen alone", "7k/7p/5P2/8/8/8/6Q1/2K5 w - - 0 1", 0},
+        // Bg7 supported by the e6 knight: two pieces, but only 6 points.
+        {"bishop and knight", "6nk/7p/4N2B/8/8/8/8/2K5 w - - 0 1", 0},
+    };
+    for (const Case& c : cases) {
+        Position& pos = prepared(c.fen);
+        ASSERT_LT(static_cast<int>(pos.material[White] & 0xFF), 13) << c.name;
+        EXPECT_EQ(mateThreatProbe(pos, Black), 1) << c.name;
+        pos.undoTop->flags = 0;
+        kingSafety(pos);
+        EXPECT_EQ(pos.undoTop->flags & 0xF, c.flags) << c.name;
     }
 }
 
