@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "board/make_move.h"
 #include "endgame/bare_king.h"
+#include "endgame/material_class.h"
 #include "endgame/node_evaluation.h"
 #include "eval/material_fields.h"
 #include "eval/root_preparation.h"
 #include "eval/general_evaluation.h"
 #include "search/search_state.h"
+#include "shell/settings.h"
 #include "tests/board/board_fixture.h"
 
 namespace zelmar {
@@ -121,6 +125,248 @@ TEST(NodeEvaluation, BareKingIsDrivenToTheEdge) {
     EXPECT_LT(inCentre, onEdge);
     EXPECT_LT(onEdge, kingsClose);
     EXPECT_GT(inCentre, 1000);
+}
+
+
+constexpr int sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+
+// King and rook against king, worked out by hand with the default centralisation
+// table. White to move: the mating-attack term is 1460 + 220 (a rook) - kc(e8) 24
+// - 48 (the best flight square the rook side does not cover, d7 or e7) - 16 x 7
+// ranks between the kings = 1496; material and tempo 640 + 12; the mop-up term
+// 100 - 16 x 7 - kc(e8) 24 = -36. Black to move: the lead survives even though the
+// rook side is not to move, so the same 1496 counts against Black, and material,
+// tempo and mop-up turn round: -1496 - 640 + 12 + 36.
+TEST(NodeEvaluation, RookAgainstBareKingByHand) {
+    Position& white = searchRoot("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    EXPECT_EQ(bareKingEvaluation(white, White, White), 1496);
+    EXPECT_EQ(evaluate(white), 1496 + 652 - 36);
+    EXPECT_EQ(white.undoTop->staticEval, 2112);
+    EXPECT_TRUE(white.undoTop->flags & kNodeFullEvaluation);
+
+    Position& black = searchRoot("4k3/8/8/8/8/8/8/R3K3 b - - 0 1");
+    EXPECT_EQ(bareKingEvaluation(black, Black, White), -1496);
+    EXPECT_EQ(evaluate(black), -1496 - 628 + 36);
+}
+
+// A mate against the bare king is declared only at or beyond the iteration depth,
+// deeper than ply 5, and only when the rook lead was not there at the root.
+TEST(NodeEvaluation, BareKingWinIsDeclaredDeepAndOnlyWhenNew) {
+    const struct {
+        const char* name;
+        const char* fen;
+        int ply, iterationDepth, rootBlack;
+        u32 kind;
+    } cases[] = {
+        {"deep, lead won in the search", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 6, 6, 640, kResultWin},
+        {"the losing side to move", "4k3/8/8/8/8/8/8/R3K3 b - - 0 1", 6, 6, 640, kResultLoss},
+        {"ply 5 is too shallow", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 5, 5, 640, 0},
+        {"inside the iteration", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 6, 7, 640, 0},
+        {"ahead by the rook at the root", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 6, 6, 0, 0},
+    };
+    for (const auto& c : cases) {
+        Position& pos = searchRoot(c.fen);
+        searchState.rootValueSum[Black] = c.rootBlack;
+        searchState.iterationDepth = c.iterationDepth;
+        const int value = nodeEvaluation(pos, pos.sideToMove, c.ply, 1, -16384, 16384);
+        EXPECT_EQ(resultKind(pos), c.kind) << c.name;
+        EXPECT_EQ(value, pos.sideToMove == White ? 2112 : -2088) << c.name;
+    }
+}
+
+// Wrong bishop, light-squared on d1 with the h-pawn on h2; the black king on e4 is
+// four steps from h8, the pawn six ranks from promotion.
+TEST(NodeEvaluation, WrongBishopScaleFollowsTheKingRace) {
+    const struct {
+        const char* name;
+        const char* fen;
+        int scale;
+    } cases[] = {
+        // e = 4 - dist(a1, h8) 7 = -3: 2e + 9 = 3.
+        {"white to move", "8/8/8/8/4k3/8/7P/K2B4 w - - 0 1", 3},
+        // The defender to move is a step nearer: e = -4, below -3, gives 1.
+        {"black to move", "8/8/8/8/4k3/8/7P/K2B4 b - - 0 1", 1},
+        // The white king is nearer the corner than the black one: no change.
+        {"white king ahead", "8/8/7K/8/4k3/8/7P/3B4 w - - 0 1", 16},
+        // The pawn on h6 promotes in two: the black king (four away) is too slow.
+        {"pawn too far on", "8/8/7P/8/4k3/8/8/K2B4 w - - 0 1", 16},
+        // The black king on f6 is two away, the pawn on h6 two ranks from h8:
+        // e = 2 - 7 = -5 gives 1.
+        {"king just in time", "8/8/5k1P/8/8/8/8/K2B4 w - - 0 1", 1},
+    };
+    for (const auto& c : cases) {
+        Position& pos = searchRoot(c.fen);
+        EndgameVerdict verdict{{16, 16}, 0};
+        wrongBishopRule(pos, pos.sideToMove, White, verdict);
+        EXPECT_EQ(verdict.scale[White], c.scale) << c.name;
+        EXPECT_EQ(verdict.scale[Black], 16) << c.name;
+        EXPECT_EQ(verdict.resultKind, 0u) << c.name;
+    }
+}
+
+// Outside the window at the horizon the score comes from the parent's: 16 minus
+// the parent's static score minus the material just won, and the winning-chance
+// factors still apply to it.
+TEST(NodeEvaluation, LazyValueComesFromTheParentAndIsScaled) {
+    const struct {
+        int parentEval;
+        int alpha, beta;
+        int value;
+        bool full;
+    } cases[] = {
+        // 16 - 40 = -24 favours White, whose lone knight cannot win: cut to 0.
+        {40, 1000, 1001, 0, false},
+        // 16 + 100 = 116 favours Black, which keeps its full chances.
+        {-100, 1000, 1001, 116, false},
+        {-100, -1001, -1000, 116, false},
+        // A window the score can reach asks for the full evaluation.
+        {-100, -16384, 16384, 0, true},
+    };
+    for (const auto& c : cases) {
+        Position& pos = searchRoot("4k2r/4p3/8/8/8/8/8/1N2K3 w - - 0 1");
+        pos.undoTop->staticEval = static_cast<i16>(c.parentEval);
+        make(pos, makeMove(sq("b1"), sq("c3"), KindQuiet));
+        ASSERT_EQ(pos.lastGain, 0);
+        pos.undoTop->flags = 0;
+        const int value = nodeEvaluation(pos, Black, 2, 0, c.alpha, c.beta);
+        EXPECT_EQ(static_cast<bool>(pos.undoTop->flags & kNodeFullEvaluation), c.full) << c.parentEval;
+        if (!c.full) {
+            // Only full evaluations widen the margins.
+            EXPECT_EQ(pos.evalUpper[Black], 100);
+            EXPECT_EQ(pos.evalLower[Black], -100);
+            EXPECT_EQ(value, c.value) << c.parentEval;
+            EXPECT_EQ(pos.undoTop->staticEval, c.value) << c.parentEval;
+        }
+        unmake(pos);
+    }
+}
+
+// Rook against knight without pawns is drawish: both winning chances go to 0 and
+// the score is the draw plus the material in pawns, unless the knight hangs or the
+// Swindle option keeps the game alive in the root's material or on the main line.
+TEST(NodeEvaluation, DrawishMaterialAndTheSwindleOption) {
+    constexpr u32 kSwindle = 0x2000000;
+    const u32 savedFlags = settings.searchFlags;
+
+    settings.searchFlags = savedFlags & ~kSwindle;
+    Position& plain = searchRoot("4k3/8/8/3n4/8/8/8/R3K3 w - - 0 1");
+    EXPECT_EQ(evaluate(plain), 224 >> 7);
+    EXPECT_TRUE(plain.undoTop->flags & kNodeDrawishMaterial);
+    EXPECT_FALSE(plain.undoTop->flags & kNodeFullEvaluation);
+    plain.undoTop->flags = 0;
+    EXPECT_EQ(evaluate(plain, 0), 224 >> 7);
+    EXPECT_FALSE(plain.undoTop->flags & kNodeDrawishMaterial);
+
+    // The knight hangs to the rook: no dead draw.
+    Position& hanging = searchRoot("4k3/8/8/3n4/8/8/8/3RK3 w - - 0 1");
+    ASSERT_GT(hanging.hangSum[Black], 0);
+    evaluate(hanging);
+    EXPECT_FALSE(hanging.undoTop->flags & kNodeDrawishMaterial);
+    EXPECT_TRUE(hanging.undoTop->flags & kNodeFullEvaluation);
+
+    settings.searchFlags = savedFlags | kSwindle;
+    // The material of the root: keep playing.
+    Position& atRoot = searchRoot("4k3/8/8/3n4/8/8/8/R3K3 w - - 0 1");
+    evaluate(atRoot);
+    EXPECT_FALSE(atRoot.undoTop->flags & kNodeDrawishMaterial);
+    EXPECT_TRUE(atRoot.undoTop->flags & kNodeFullEvaluation);
+    // Material changed since the root, parent off the main line: the draw stands.
+    // Black to move: the draw plus (416 - 640) >> 7 = -2.
+    Position& changed = searchRoot("4k3/8/8/3n4/8/8/8/R3K3 w - - 0 1");
+    searchState.rootValueSum[Black] = 832;
+    make(changed, makeMove(sq("a1"), sq("a2"), KindQuiet));
+    changed.undoTop->flags = 0;
+    EXPECT_EQ(nodeEvaluation(changed, Black, 2, 1, -16384, 16384), -2);
+    EXPECT_TRUE(changed.undoTop->flags & kNodeDrawishMaterial);
+    unmake(changed);
+    // The same below a principal-variation node: keep playing.
+    changed.undoTop->flags |= kNodePrincipal;
+    make(changed, makeMove(sq("a1"), sq("a2"), KindQuiet));
+    changed.undoTop->flags = 0;
+    nodeEvaluation(changed, Black, 2, 1, -16384, 16384);
+    EXPECT_FALSE(changed.undoTop->flags & kNodeDrawishMaterial);
+    EXPECT_TRUE(changed.undoTop->flags & kNodeFullEvaluation);
+    unmake(changed);
+
+    settings.searchFlags = savedFlags;
+}
+
+// A checking slider also covers the square behind the king on its line while the
+// positional evaluation runs; the attack records are whole again afterwards.
+TEST(NodeEvaluation, CheckingSliderCoversTheSquareBehindTheKing) {
+    // The rook on e8 checks the king on e4; the square behind it is e3.
+    Position& pos = searchRoot("3qr1k1/8/8/8/4K3/8/8/R2Q3R w - - 0 1");
+    ASSERT_TRUE(pos.inCheck());
+    ASSERT_GT(pos.valueSum[White], 1888);  // no endgame classification
+    AttackRecord before[2][64];
+    std::memcpy(before, pos.attacks, sizeof before);
+
+    const int stronger = White;
+    const int plainTerm = generalEvaluation(pos, White, stronger, kGeneralClass);
+    AttackRecord& behind = pos.attacks[Black][sq("e3")];
+    const u16 rookBit = pos.attacks[Black][sq("e4")].attackers;
+    behind.weights += kAttackWeight[Rook];
+    behind.attackers |= rookBit;
+    behind.count += 1;
+    const int lentTerm = generalEvaluation(pos, White, stronger, kGeneralClass);
+    std::memcpy(pos.attacks, before, sizeof before);
+    ASSERT_NE(plainTerm, lentTerm);
+
+    resetEvaluationMargins(pos);
+    const int score = pos.valueSum[White] - pos.valueSum[Black] + 12 + (pos.hangSum[Black] >> 6) -
+                      (pos.hangSum[White] >> 6);
+    EXPECT_EQ(evaluate(pos), lentTerm + score);
+    EXPECT_EQ(std::memcmp(before, pos.attacks, sizeof before), 0);
+}
+
+// Endings whose own evaluators are not in place add nothing of their own: the node
+// value is the general evaluation, told the ending's class (the rook-and-two-pawns
+// class carries its own correction), plus material, tempo and hanging pieces.
+// Pawn endings and king and pawn against king take the general class.
+TEST(NodeEvaluation, EndingsWithoutOwnRulesUseTheGeneralEvaluation) {
+    const struct {
+        const char* name;
+        const char* fen;
+        int ending;
+        int generalClass;
+    } cases[] = {
+        {"bishop and pawn against pawn", "4k3/4p3/8/8/8/8/3P4/2B1K3 w - - 0 1", EndingBishopPawnsVsPawns, 1},
+        {"queen against pawn", "4k3/8/8/8/8/8/1p6/4K2Q w - - 0 1", EndingQueenVsPawn, 2},
+        {"rook and pawn against rook", "4k3/r7/8/8/8/8/4P3/4K2R w - - 0 1", EndingRookPawnVsRook, 3},
+        {"rook and two pawns against rook", "4k3/r7/8/8/8/8/4PP2/4K2R w - - 0 1", EndingRookTwoPawnsVsRook, 4},
+        {"bishop and pawn against knight", "4k3/8/8/3n4/8/8/4P3/2B1K3 w - - 0 1", EndingBishopPawnVsMinor, 5},
+        {"pawn ending", "4k3/4p3/8/8/8/8/4PP2/4K3 w - - 0 1", EndingPawnsOnly, kGeneralClass},
+        {"king and pawn against king", "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", EndingKingPawnVsKing, kGeneralClass},
+    };
+    for (const auto& c : cases) {
+        Position& pos = searchRoot(c.fen);
+        const int side = pos.sideToMove, other = side ^ 1;
+        const u8 code = materialClass(pos.material[side], pos.material[other]);
+        ASSERT_TRUE(isSpecialEnding(code)) << c.name;
+        ASSERT_EQ(specialEnding(code), c.ending) << c.name;
+        const int stronger = pos.valueSum[White] >= pos.valueSum[Black] ? White : Black;
+        const int score = pos.valueSum[side] - pos.valueSum[other] + 12 + (pos.hangSum[other] >> 6) -
+                          (pos.hangSum[side] >> 6);
+        const int expected = generalEvaluation(pos, side, stronger, c.generalClass) + score;
+        ASSERT_GT(expected, 0) << c.name;  // the side to move keeps its full chances
+        EXPECT_EQ(evaluate(pos), expected) << c.name;
+        EXPECT_EQ(resultKind(pos), 0u) << c.name;
+    }
+    // The class of rook and two pawns against rook matters: half a pawn less than
+    // the general case when the pawns stand on their own files.
+    Position& rook = searchRoot("4k3/r7/8/8/8/8/4PP2/4K2R w - - 0 1");
+    EXPECT_EQ(generalEvaluation(rook, White, White, 4), generalEvaluation(rook, White, White, kGeneralClass) - 64);
+}
+
+// Root mode in check: only half of what the opponent leaves hanging is added.
+TEST(NodeEvaluation, RootModeInCheckAddsHalfOfTheHangingTotal) {
+    // The rook on h1 checks; the knight on d5 hangs to the e4 pawn.
+    Position& pos = searchRoot("6k1/8/8/3n4/4P3/8/8/4K2r w - - 0 1");
+    ASSERT_TRUE(pos.inCheck());
+    ASSERT_GT(pos.hangSum[Black], 1);
+    const int value = evaluate(pos, kRootMode);
+    EXPECT_EQ(resultKind(pos), 0u);
+    EXPECT_EQ(value, pos.undoTop->staticEval + pos.hangSum[Black] / 2);
 }
 
 }  // namespace

@@ -39,12 +39,16 @@ TEST(SecondEdition, OppositeColouredBishops) {
         {"r3k3/6p1/8/4b3/8/3B4/5PP1/R3K3 w - - 0 1", 50},
         {"r3k3/8/8/4b3/8/3B4/5PP1/R3K3 w - - 0 1", 75},
         {"r3k3/8/8/4b3/8/3B4/4PPP1/R3K3 w - - 0 1", 100},
+        // Black a pawn up: half of Black's lead is taken back in White's view.
+        {"4k3/5pp1/3b4/8/4B3/8/6P1/4K3 w - - 0 1", 50 + 64},
+        {"r3k3/5pp1/3b4/8/4B3/8/6P1/R3K3 w - - 0 1", 50},
     };
     for (const Case& c : cases) {
         Position& pos = testing::setUpFen(c.fen);
         updateMaterialFields(pos);
         prepareRoot(pos);
-        EXPECT_EQ(materialCorrection(pos, 100, White, kGeneralClass), c.corrected) << c.fen;
+        const int stronger = pos.valueSum[White] >= pos.valueSum[Black] ? White : Black;
+        EXPECT_EQ(materialCorrection(pos, 100, stronger, kGeneralClass), c.corrected) << c.fen;
     }
 }
 
