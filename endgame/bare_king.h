@@ -1,14 +1,8 @@
 #pragma once
 #include "board/position.h"
+#include "endgame/endgame_verdict.h"
 
 namespace zelmar {
-
-// Winning chances of each side in sixteenths, and the result kind an endgame rule
-// may decide, shared by the endgame rules of one node evaluation.
-struct EndgameVerdict {
-    int scale[2];
-    u32 resultKind;
-};
 
 // A lone bishop with rook pawns whose promotion square it does not control: the
 // defending king in the corner holds the draw.
