@@ -1,6 +1,8 @@
 #include "eval/pieces.h"
 
+
 #include "board/tables.h"
+#include "eval/colour_sum.h"
 #include "eval/pawn_structure.h"
 #include "eval/root_preparation.h"
 #include "eval/style.h"
@@ -196,15 +198,7 @@ int bishopMobility(const Position& pos, int square, int colour) {
 }
 
 int pieces(Position& pos) {
-    int score = pos.tradeBonus;
-    for (int colour = White; colour <= Black; ++colour) {
-        // The opponent's records are the attacking side's own while a colour's pieces are weighed.
-        pos.ownAttacks = pos.attacks[colour ^ 1];
-        pos.oppAttacks = pos.attacks[colour];
-        const int sum = pieceSum(pos, colour);
-        score += colour == White ? sum : -sum;
-    }
-    return score;
+    return pos.tradeBonus + whiteMinusBlack(pos, [&](int colour) { return pieceSum(pos, colour); });
 }
 
 }  // namespace zelmar

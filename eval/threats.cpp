@@ -1,10 +1,12 @@
 #include "eval/threats.h"
 
+
 #include <algorithm>
 
 #include "board/attack_queries.h"
 #include "board/exchange.h"
 #include "board/tables.h"
+#include "eval/colour_sum.h"
 #include "eval/style.h"
 
 namespace zelmar {
@@ -127,15 +129,7 @@ int threatsAgainst(Position& pos, int colour) {
 }  // namespace
 
 int threats(Position& pos) {
-    int score = 0;
-    for (int colour = White; colour <= Black; ++colour) {
-        // The opponent's records are the attacking side's own while its threats are weighed.
-        pos.ownAttacks = pos.attacks[colour ^ 1];
-        pos.oppAttacks = pos.attacks[colour];
-        const int penalties = threatsAgainst(pos, colour);
-        score += colour == White ? penalties : -penalties;
-    }
-    return score;
+    return whiteMinusBlack(pos, [&](int colour) { return threatsAgainst(pos, colour); });
 }
 
 }  // namespace zelmar
