@@ -1,6 +1,5 @@
 #include "eval/pieces.h"
 
-
 #include "board/tables.h"
 #include "eval/colour_sum.h"
 #include "eval/pawn_structure.h"

@@ -1,6 +1,5 @@
 #include "eval/threats.h"
 
-
 #include <algorithm>
 
 #include "board/attack_queries.h"
