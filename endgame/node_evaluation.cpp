@@ -4,7 +4,9 @@
 
 #include "board/tables.h"
 #include "endgame/bare_king.h"
+#include "endgame/kpk.h"
 #include "endgame/material_class.h"
+#include "endgame/pawn_endings.h"
 #include "eval/general_evaluation.h"
 #include "eval/root_preparation.h"
 #include "eval/style.h"
@@ -217,11 +219,13 @@ int nodeEvaluation(Position& pos, int side, int ply, int depth, int alpha, int b
                     if (value > 1000) verdict.resultKind = kResultWin;
                     if (value < -1000) verdict.resultKind = kResultLoss;
                 }
+            } else if (endgameClass == EndingPawnsOnly) {
+                value = pawnEndingEvaluation(pos, side, score, stronger, weaker, verdict);
+            } else if (endgameClass == EndingKingPawnVsKing) {
+                // Decided by rule: material, tempo and hanging pieces do not enter.
+                value = kpkEvaluation(pos, side, verdict);
             } else {
-                // Pawn endings and king and pawn against king are scored positionally
-                // until their own evaluators take over.
-                const int generalClass = endgameClass <= kGeneralClass ? endgameClass : kGeneralClass;
-                value = generalEvaluation(pos, side, stronger, generalClass) + score;
+                value = generalEvaluation(pos, side, stronger, endgameClass) + score;
             }
             lent.takeBack(pos, side);
         }

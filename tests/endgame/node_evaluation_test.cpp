@@ -6,6 +6,7 @@
 #include "endgame/bare_king.h"
 #include "endgame/material_class.h"
 #include "endgame/node_evaluation.h"
+#include "endgame/pawn_endings.h"
 #include "eval/material_fields.h"
 #include "eval/root_preparation.h"
 #include "eval/general_evaluation.h"
@@ -335,8 +336,6 @@ TEST(NodeEvaluation, EndingsWithoutOwnRulesUseTheGeneralEvaluation) {
         {"rook and pawn against rook", "4k3/r7/8/8/8/8/4P3/4K2R w - - 0 1", EndingRookPawnVsRook, 3},
         {"rook and two pawns against rook", "4k3/r7/8/8/8/8/4PP2/4K2R w - - 0 1", EndingRookTwoPawnsVsRook, 4},
         {"bishop and pawn against knight", "4k3/8/8/3n4/8/8/4P3/2B1K3 w - - 0 1", EndingBishopPawnVsMinor, 5},
-        {"pawn ending", "4k3/4p3/8/8/8/8/4PP2/4K3 w - - 0 1", EndingPawnsOnly, kGeneralClass},
-        {"king and pawn against king", "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", EndingKingPawnVsKing, kGeneralClass},
     };
     for (const auto& c : cases) {
         Position& pos = searchRoot(c.fen);
@@ -356,6 +355,28 @@ TEST(NodeEvaluation, EndingsWithoutOwnRulesUseTheGeneralEvaluation) {
     // the general case when the pawns stand on their own files.
     Position& rook = searchRoot("4k3/r7/8/8/8/8/4PP2/4K2R w - - 0 1");
     EXPECT_EQ(generalEvaluation(rook, White, White, 4), generalEvaluation(rook, White, White, kGeneralClass) - 64);
+}
+
+// Pawn endings and king and pawn against king have their own evaluators, which
+// return the whole value (king and pawn against king also its verdict).
+TEST(NodeEvaluation, PawnEndingsUseTheirOwnRules) {
+    Position& pawns = searchRoot("4k3/4p3/8/8/8/8/4PP2/4K3 w - - 0 1");
+    const int score = pawns.valueSum[White] - pawns.valueSum[Black] + 12;
+    EndgameVerdict verdict{{16, 16}, 0};
+    const int expected = pawnEndingEvaluation(pawns, White, score, White, Black, verdict);
+    EXPECT_EQ(evaluate(pawns), expected);
+
+    // Key square reached: a win for the pawn's side, a loss for the lone king to move.
+    Position& win = searchRoot("4k3/8/4K3/8/4P3/8/8/8 w - - 0 1");
+    EXPECT_GT(evaluate(win), 1000);
+    EXPECT_EQ(resultKind(win), kResultWin);
+    Position& loss = searchRoot("4k3/8/4K3/8/4P3/8/8/8 b - - 0 1");
+    EXPECT_LT(evaluate(loss), -1000);
+    EXPECT_EQ(resultKind(loss), kResultLoss);
+    // A rook pawn with the defender in the corner is a draw: the material draw score.
+    Position& draw = searchRoot("k7/8/8/8/8/8/P7/K7 w - - 0 1");
+    EXPECT_EQ(evaluate(draw), 128 >> 7);
+    EXPECT_EQ(resultKind(draw), kResultTablebaseDraw);
 }
 
 // Root mode in check: only half of what the opponent leaves hanging is added.
