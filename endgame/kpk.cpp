@@ -2,6 +2,7 @@
 
 #include "board/tables.h"
 #include "endgame/node_evaluation.h"
+#include "search/repetition.h"
 #include "search/search_state.h"
 
 namespace zelmar {
@@ -190,10 +191,15 @@ KpkRuling kpkRules(int stronger, int strongKing, int weakKing, int pawn) {
     return {kResultWin, winScore(S, W, P), rule};
 }
 
-int kpkEvaluation(const Position& pos, int side, EndgameVerdict& verdict) {
-    const int stronger = pos.pawns[White] ? White : Black;
+namespace {
+
+// The verdict of the rules for the side to move; the lone king to move tries each
+// of its steps.
+int judgeKingAndPawn(const Position& pos, int side, EndgameVerdict& verdict) {
+    // Captured pawns keep their bits in the type masks: only live slots count.
+    const int stronger = (pos.pawns[White] & pos.liveSlots[White]) ? White : Black;
     const int strongKing = pos.kingSquare(stronger), weakKing = pos.kingSquare(stronger ^ 1);
-    const int pawn = pos.pieceList[stronger][lowestSlot(pos.pawns[stronger])];
+    const int pawn = pos.pieceList[stronger][lowestSlot(pos.pawns[stronger] & pos.liveSlots[stronger])];
 
     if (side == stronger) {
         const KpkRuling ruling = kpkRules(stronger, strongKing, weakKing, pawn);
@@ -232,6 +238,15 @@ int kpkEvaluation(const Position& pos, int side, EndgameVerdict& verdict) {
     }
     verdict.resultKind = bestKind;
     return best;
+}
+
+}  // namespace
+
+int kpkEvaluation(const Position& pos, int side, EndgameVerdict& verdict) {
+    int value = judgeKingAndPawn(pos, side, verdict);
+    // In the first iteration a position that repeats has made no progress: half the value.
+    if (searchState.iterationDepth <= 1 && pos.ply - pos.lastIrreversible > 3 && isRepetition(pos)) value >>= 1;
+    return value;
 }
 
 }  // namespace zelmar

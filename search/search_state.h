@@ -9,6 +9,7 @@ struct SearchState {
     i32 drawScore[2];      // value of a draw for each colour (the draw value option, from the root side's view)
     i32 rootValueSum[2];   // the root position's value sums
     i32 iterationDepth;    // depth of the current iteration
+    i32 repetitionStart;   // ply of the root position: earlier positions come from the game history
 };
 
 extern SearchState searchState;

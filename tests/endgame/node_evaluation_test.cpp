@@ -379,6 +379,37 @@ TEST(NodeEvaluation, PawnEndingsUseTheirOwnRules) {
     EXPECT_EQ(resultKind(draw), kResultTablebaseDraw);
 }
 
+// Captured pawns keep their bits in the type masks: a king and pawn ending
+// reached by capturing the other side's last pawn must still find the right pawn.
+TEST(NodeEvaluation, KingAndPawnAfterACaptureFindsTheLivePawn) {
+    Position& played = searchRoot("8/8/8/4p3/3Pk3/8/8/7K b - - 0 1");
+    make(played, makeMove(28, 27, KindCapture));  // Kxd4: Black keeps the e-pawn and wins
+    const int afterCapture = evaluate(played);
+    const u32 kindAfterCapture = resultKind(played);
+    EXPECT_EQ(kindAfterCapture, kResultLoss);
+    Position& fresh = searchRoot("8/8/8/4p3/3k4/8/8/7K w - - 0 1");
+    EXPECT_EQ(afterCapture, evaluate(fresh));
+    EXPECT_EQ(kindAfterCapture, resultKind(fresh));
+}
+
+// In the first iteration a king and pawn win that only repeats is worth half.
+TEST(NodeEvaluation, RepeatedKingAndPawnWinIsHalvedEarly) {
+    Position& pos = searchRoot("8/8/3k4/8/8/3KP3/8/8 w - - 0 1");
+    const int firstVisit = evaluate(pos);
+    ASSERT_EQ(resultKind(pos), kResultWin);
+    const int kf = 19, kt = 27, bf = 43, bt = 51;  // Kd3-d4, Kd6-d7, Kd4-d3, Kd7-d6
+    make(pos, makeMove(kf, kt, KindQuiet));
+    make(pos, makeMove(bf, bt, KindQuiet));
+    make(pos, makeMove(kt, kf, KindQuiet));
+    make(pos, makeMove(bt, bf, KindQuiet));
+    pos.undoTop->flags = 0;
+    searchState.iterationDepth = 1;
+    EXPECT_EQ(evaluate(pos), firstVisit >> 1);
+    pos.undoTop->flags = 0;
+    searchState.iterationDepth = 2;
+    EXPECT_EQ(evaluate(pos), firstVisit);
+}
+
 // Root mode in check: only half of what the opponent leaves hanging is added.
 TEST(NodeEvaluation, RootModeInCheckAddsHalfOfTheHangingTotal) {
     // The rook on h1 checks; the knight on d5 hangs to the e4 pawn.
