@@ -6,6 +6,7 @@
 #include "endgame/bare_king.h"
 #include "endgame/kpk.h"
 #include "endgame/material_class.h"
+#include "endgame/one_pawn_endings.h"
 #include "endgame/pawn_endings.h"
 #include "eval/general_evaluation.h"
 #include "eval/root_preparation.h"
@@ -164,12 +165,21 @@ int nodeEvaluation(Position& pos, int side, int ply, int depth, int alpha, int b
                 case EndingDeadDraw:
                     verdict.resultKind = kResultDrawnEnding;
                     break;
+                case EndingRookPawnVsRook:
+                    v = rookPawnVsRook(pos, side, verdict);
+                    break;
+                case EndingQueenVsPawn:
+                    v = queenVsPawn(pos, side, stronger, verdict);
+                    break;
+                case EndingBishopPawnVsMinor:
+                    v = bishopPawnVsMinor(pos, stronger, verdict);
+                    break;
                 case EndingBishopPawnsVsPawns:
                 case EndingBareKingVsBishopPawns:
                     wrongBishopRule(pos, side, stronger, verdict);
                     if (pos.valueSum[weaker] == 0) ending = EndingBareKing;
                     break;
-                default:
+                default:  // rook and two pawns against rook: the general evaluation with its class
                     break;
             }
             endgameClass = ending;

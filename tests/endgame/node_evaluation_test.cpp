@@ -6,6 +6,7 @@
 #include "endgame/bare_king.h"
 #include "endgame/material_class.h"
 #include "endgame/node_evaluation.h"
+#include "endgame/one_pawn_endings.h"
 #include "endgame/pawn_endings.h"
 #include "eval/material_fields.h"
 #include "eval/root_preparation.h"
@@ -324,18 +325,23 @@ TEST(NodeEvaluation, CheckingSliderCoversTheSquareBehindTheKing) {
 // value is the general evaluation, told the ending's class (the rook-and-two-pawns
 // class carries its own correction), plus material, tempo and hanging pieces.
 // Pawn endings and king and pawn against king take the general class.
-TEST(NodeEvaluation, EndingsWithoutOwnRulesUseTheGeneralEvaluation) {
+TEST(NodeEvaluation, SpecialEndingsAddTheirRuleToTheGeneralEvaluation) {
+    enum Rule { None, RookPawn, QueenPawn, BishopPawn };
     const struct {
         const char* name;
         const char* fen;
         int ending;
-        int generalClass;
+        Rule rule;
     } cases[] = {
-        {"bishop and pawn against pawn", "4k3/4p3/8/8/8/8/3P4/2B1K3 w - - 0 1", EndingBishopPawnsVsPawns, 1},
-        {"queen against pawn", "4k3/8/8/8/8/8/1p6/4K2Q w - - 0 1", EndingQueenVsPawn, 2},
-        {"rook and pawn against rook", "4k3/r7/8/8/8/8/4P3/4K2R w - - 0 1", EndingRookPawnVsRook, 3},
-        {"rook and two pawns against rook", "4k3/r7/8/8/8/8/4PP2/4K2R w - - 0 1", EndingRookTwoPawnsVsRook, 4},
-        {"bishop and pawn against knight", "4k3/8/8/3n4/8/8/4P3/2B1K3 w - - 0 1", EndingBishopPawnVsMinor, 5},
+        {"bishop and pawn against pawn", "4k3/4p3/8/8/8/8/3P4/2B1K3 w - - 0 1", EndingBishopPawnsVsPawns, None},
+        {"rook and two pawns against rook", "4k3/r7/8/8/8/8/4PP2/4K2R w - - 0 1", EndingRookTwoPawnsVsRook, None},
+        {"queen against pawn", "4k3/8/8/8/8/8/1p6/4K2Q w - - 0 1", EndingQueenVsPawn, QueenPawn},
+        {"rook and pawn against rook, third-rank defence", "3k4/8/r7/3P4/3K4/8/8/7R w - - 0 1",
+         EndingRookPawnVsRook, RookPawn},
+        {"rook and pawn against rook, defender to move", "3k4/8/r7/3P4/3K4/8/8/7R b - - 0 1",
+         EndingRookPawnVsRook, RookPawn},
+        {"bishop and pawn against knight", "4k3/8/8/3n4/8/8/4P3/2B1K3 w - - 0 1", EndingBishopPawnVsMinor,
+         BishopPawn},
     };
     for (const auto& c : cases) {
         Position& pos = searchRoot(c.fen);
@@ -344,10 +350,20 @@ TEST(NodeEvaluation, EndingsWithoutOwnRulesUseTheGeneralEvaluation) {
         ASSERT_TRUE(isSpecialEnding(code)) << c.name;
         ASSERT_EQ(specialEnding(code), c.ending) << c.name;
         const int stronger = pos.valueSum[White] >= pos.valueSum[Black] ? White : Black;
+        EndgameVerdict verdict{{16, 16}, 0};
+        for (int colour = 0; colour < 2; ++colour)
+            if (!((pos.material[colour] >> 16) & 15) && pos.valueSum[colour] <= 416) verdict.scale[colour] = 0;
+        int v = 0;
+        if (c.rule == RookPawn) v = rookPawnVsRook(pos, side, verdict);
+        if (c.rule == QueenPawn) v = queenVsPawn(pos, side, stronger, verdict);
+        if (c.rule == BishopPawn) v = bishopPawnVsMinor(pos, stronger, verdict);
+        ASSERT_EQ(verdict.resultKind, 0u) << c.name;
         const int score = pos.valueSum[side] - pos.valueSum[other] + 12 + (pos.hangSum[other] >> 6) -
-                          (pos.hangSum[side] >> 6);
-        const int expected = generalEvaluation(pos, side, stronger, c.generalClass) + score;
-        ASSERT_GT(expected, 0) << c.name;  // the side to move keeps its full chances
+                          (pos.hangSum[side] >> 6) + (side == stronger ? v : -v);
+        int expected = generalEvaluation(pos, side, stronger, c.ending) + score;
+        expected = (expected * verdict.scale[expected > 0 ? side : other]) >> 4;
+        if (verdict.scale[White] == 0 && verdict.scale[Black] == 0)
+            expected = (pos.valueSum[side] - pos.valueSum[other]) >> 7;
         EXPECT_EQ(evaluate(pos), expected) << c.name;
         EXPECT_EQ(resultKind(pos), 0u) << c.name;
     }
