@@ -130,6 +130,18 @@ TEST(RookPawnVsRook, DefendingKingInFront) {
         {"fifth-rank pawn, rook on the first rank", "3k4/8/8/3P4/3K4/8/7R/r7 b - - 0 1", -96, 16, 0},
         {"seventh-rank pawn, attacking king away", "3k4/3P4/8/5K2/8/8/7R/r7 w - - 0 1", -108, 8, 0},
         {"seventh-rank pawn, attacking king at hand", "3k4/3P4/4K3/8/8/8/7R/r7 w - - 0 1", -104, 16, 0},
+        // The same with the defender to move: halved even with the king at hand.
+        {"seventh-rank pawn, king at hand, defender to move", "3k4/3P4/4K3/8/8/8/7R/r7 b - - 0 1", -104, 8, 0},
+        // The attacker to move but in check from the rook on e1: halved.
+        // v = -64 - 24 - 4 + 20 - 24.
+        {"seventh-rank pawn, attacker in check", "3k4/3P4/4K3/8/8/8/7R/4r3 w - - 0 1", -96, 8, 0},
+        // The defending king on e8 beside the queening square counts as in front, but
+        // the first-rank rook halves only with the king on d8 itself.
+        // t = 1 on the long side: 16. v = -64 - 24 - 12 + 16 + 16 - 24.
+        {"seventh-rank pawn, king beside the queening square", "4k3/3P4/8/5K2/8/8/7R/r7 b - - 0 1", -92, 16, 0},
+        // Side checks from two files away are too close to count.
+        // v = -64 - 8 - 8 + 16 - 20.
+        {"side checks from two files, defender to move", "3k4/1r6/3P4/4K3/8/8/7R/8 b - - 0 1", -84, 16, 0},
     };
     for (const Case& c : cases) expectFourWays(c, rookEnding);
 }
@@ -163,6 +175,11 @@ TEST(RookPawnVsRook, RookInFrontOfTheRookPawn) {
         // v = -64 - 12 + 96 + 16 - 24 - 16 + 128 - 64.
         {"defending rook high, king two away", "R7/P5k1/8/2K5/r7/8/8/8 w - - 0 1", 60, 4, 0},
         {"defending rook high, king three away", "R7/P5k1/8/4K3/r7/8/8/8 w - - 0 1", 60, 1, 0},
+        // Not only rook pawns: b7 with its rook on b8, the defending king on g7 and the
+        // rook on b2 behind the pawn, the attacking king four steps away. t = 5 on the
+        // long side: 80, and 128 as the king is cut off by four files or more.
+        // v = -64 - 20 + 80 + 8 - 24 - 16 + 128.
+        {"knight pawn, defending rook low, king far", "1R6/1P4k1/8/8/8/5K2/1r6/8 w - - 0 1", 92, 1, 0},
     };
     for (const Case& c : cases) expectFourWays(c, rookEnding);
 }
