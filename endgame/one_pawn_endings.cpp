@@ -6,6 +6,7 @@
 #include "board/tables.h"
 #include "endgame/bare_king.h"
 #include "endgame/node_evaluation.h"
+#include "eval/pawn_structure.h"
 
 namespace zelmar {
 
@@ -13,19 +14,6 @@ namespace {
 
 constexpr u16 kQueenWeights = 0x0E;
 constexpr u16 kBishopWeights = 0xC0;
-
-// Centre value of a square: 0 in the corners, 1 on the edge squares next to them,
-// rising towards the centre.
-constexpr u8 kCentreValue[64] = {
-    0, 1, 2, 3,  3,  2, 1, 0,  //
-    1, 3, 5, 6,  6,  5, 3, 1,  //
-    2, 5, 8, 9,  9,  8, 5, 2,  //
-    3, 6, 9, 12, 12, 9, 6, 3,  //
-    3, 6, 9, 12, 12, 9, 6, 3,  //
-    2, 5, 8, 9,  9,  8, 5, 2,  //
-    1, 3, 5, 6,  6,  5, 3, 1,  //
-    0, 1, 2, 3,  3,  2, 1, 0,
-};
 
 // How many files the defending king must be cut off by for the pawn to run home
 // on its own, by the pawn's (normalised) file a to d.
@@ -225,7 +213,7 @@ int queenVsPawn(const Position& pos, int side, int stronger, EndgameVerdict& ver
         }
         // The defending king next to the corner: the queen on the second rank or on
         // the seventh leaves the attacking king a tempo short when it stands close.
-        if (kCentreValue[weakKing] == 1) {
+        if (kCentrality[weakKing] == 1) {
             const int queenRank = rankOf(queen);
             const bool queenNearPawn = kingDistance(queen, pawn) < 2;
             if (rankOf(weakKing) == 0) {
