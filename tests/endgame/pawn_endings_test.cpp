@@ -22,7 +22,7 @@ Position& preparedRoot(const std::string& fen) {
     Position& pos = testing::setUpFen(fen);
     updateMaterialFields(pos);
     prepareRoot(pos);
-    searchState = SearchState{{0, 0}, {pos.valueSum[White], pos.valueSum[Black]}, 1};
+    searchState = SearchState{{0, 0}, {pos.valueSum[White], pos.valueSum[Black]}, 1, 0};
     return pos;
 }
 
@@ -263,6 +263,10 @@ TEST(PawnEndings, SplitPassersOutrunTheKing) {
         // e6 and b2 against the king on g8, diagonal to e6: the king needs 2 + 1
         // steps to e6 and 3 more to b8; b2 needs 5: 5 < 6. k = m of b2 5 + 0.
         {"a diagonal approach costs the king a step", "6k1/8/4P3/8/8/8/1P6/7K w - - 0 1", 5, 696},
+        // b5 and e5 against the king on f6 (to move), diagonally next to e5: no
+        // step lost there. The king takes e5 and needs 3 more to b8, as many as b5
+        // needs: 3 < 3 - 1 + 0 + 1 fails.
+        {"a diagonal neighbour costs the king nothing", "8/8/5k2/1P2P3/8/8/8/7K b - - 0 1", 99, 0},
     };
     for (const auto& c : cases) {
         const Outcome white = evaluateEnding(c.fen, 0);
@@ -442,6 +446,9 @@ TEST(PawnEndings, KingOnTheStopSquareOfADefendedPasserByHand) {
 // Pawn totals of single rules, White to move, kings in the corners (a8, h1).
 //  d4 + e4: each covers the other's stop square: 11 + (11 >> 2) + 3 = 16, then a
 //  passer (m 4, 54) counted as defended (sp 12): 82 each. Spare moves d5-d8, e5-e8.
+//  d3 + e3: each covers the other's stop square, but on the third rank that earns
+//  no extra; passers (m 5, 30) counted as defended (sp 6): 40 each. Spare moves
+//  d4-d8 and e4-e8.
 //  e3 + e4: e3 (4) weak (-7), doubled (-11), blocked and isolated (-20): -34;
 //  e4 (11) weak (-4), doubled (-11), passer (54): 50. Spare moves e5-e8.
 //  b4 + h2 against the king on c6: b4 (4) weak (-2), passer (54) whose own king is
@@ -470,6 +477,7 @@ TEST(PawnEndings, PawnRulesByHand) {
     } cases[] = {
         {"side by side", "k7/8/8/8/3PP3/8/8/7K w - - 0 1", 164, 8, 99, 0},
         {"doubled", "k7/8/8/8/4P3/4P3/8/7K w - - 0 1", 16, 4, 99, 0},
+        {"side by side on the third rank", "k7/8/8/8/8/3PP3/8/7K w - - 0 1", 80, 10, 99, 0},
         {"far king and a rook pawn pair", "8/8/2k5/8/1P6/8/7P/7K w - - 0 1", 57, 6, 5, 696},
         {"a candidate on its third rank", "k7/8/8/p7/8/1P6/P7/7K w - - 0 1", 34, 2, 99, 0},
         {"the king on a weak pawn's stop square", "8/8/8/8/3k4/3P4/7P/K7 w - - 0 1", 1, 6, 99, 0},
@@ -489,6 +497,39 @@ TEST(PawnEndings, PawnRulesByHand) {
         EXPECT_EQ(black.terms.best[Black], c.best) << c.name << " (flipped)";
         EXPECT_EQ(black.terms.race, -c.race) << c.name << " (flipped)";
     }
+}
+
+// Spare moves stop at the first square of the walk that is occupied or that the
+// enemy controls better, even when squares further up are safe again. h2: the
+// black king on g4 holds h3 and h4; h5 to h8 would be safe (the white king on g6
+// covers h5 as well), but they come after the break: 0. a7 for Black runs freely
+// from a6 to a1: 6.
+TEST(PawnEndings, SpareMovesEndAtTheFirstUnsafeSquare) {
+    const char* fen = "8/p7/6K1/8/6k1/8/7P/8 w - - 0 1";
+    const Outcome white = evaluateEnding(fen, 0);
+    EXPECT_EQ(white.terms.spare[White], 0);
+    EXPECT_EQ(white.terms.spare[Black], 6);
+    const Outcome black = evaluateEnding(testing::colourFlipped(fen), 0);
+    EXPECT_EQ(black.terms.spare[Black], 0);
+    EXPECT_EQ(black.terms.spare[White], 6);
+}
+
+// With no runner on either side, a king's distance sums are raised to what it
+// takes to stop the other side's passers only when that side has two or more
+// pawns. Black's lone a5 passer (caught: the white king holds b2) leaves the white
+// king's sums as counted pawn by pawn: d3 2 + e3 2, and a5 4.
+TEST(PawnEndings, LonePasserLeavesTheKingDistancesAlone) {
+    const char* fen = "8/4k3/8/p7/8/3PP3/8/4K3 w - - 0 1";
+    const Outcome white = evaluateEnding(fen, 0);
+    EXPECT_EQ(white.terms.best[White], 99);
+    EXPECT_EQ(white.terms.best[Black], 99);
+    EXPECT_EQ(white.terms.records[Black], 1);
+    EXPECT_EQ(white.terms.distance[White][White], 4);
+    EXPECT_EQ(white.terms.distance[White][Black], 4);
+    const Outcome black = evaluateEnding(testing::colourFlipped(fen), 0);
+    EXPECT_EQ(black.terms.records[White], 1);
+    EXPECT_EQ(black.terms.distance[Black][Black], 4);
+    EXPECT_EQ(black.terms.distance[Black][White], 4);
 }
 
 // Passed only when the enemy to move cannot take it: by a pawn standing next to
