@@ -5,6 +5,7 @@
 #include "board/attack_queries.h"
 #include "board/tables.h"
 #include "endgame/node_evaluation.h"
+#include "eval/neighbour_files.h"
 #include "eval/root_preparation.h"
 
 namespace zelmar {
@@ -61,48 +62,6 @@ constexpr int folded(const int* rows, int square) {
 }
 constexpr int kCornerZone = 9;
 
-// What one neighbouring file does for a pawn on ranks 2..5 (from the pawn's side),
-// two bits per rank x: support(x) in the low byte when an own pawn on that file can
-// walk up to rank x - 1 unhindered and so defend rank x; guard(x) in the high byte
-// when an enemy pawn further up can walk down to rank x + 1 and so attack rank x.
-// Two files' words add without carries. Indexed by the file's own pawns on ranks
-// 1-5 (bits 0-4) and enemy pawns on ranks 2-6 (bits 5-9), all that can matter.
-constexpr std::array<u16, 1024> neighbourPatterns() {
-    std::array<u16, 1024> table{};
-    for (int index = 0; index < 1024; ++index) {
-        const int own = (index & 31) << 1, enemy = ((index >> 5) & 31) << 2;
-        int word = 0;
-        for (int x = 2; x <= 5; ++x) {
-            for (int rank = x - 1; rank >= 0 && !(enemy & (1 << rank)); --rank)
-                if (own & (1 << rank)) {
-                    word |= 1 << (2 * (x - 2));
-                    break;
-                }
-            for (int rank = x + 1; rank < 8 && !(own & (1 << rank)); ++rank)
-                if (enemy & (1 << rank)) {
-                    word |= 1 << (8 + 2 * (x - 2));
-                    break;
-                }
-        }
-        table[index] = static_cast<u16>(word);
-    }
-    return table;
-}
-constexpr std::array<u16, 1024> kNeighbourPatterns = neighbourPatterns();
-
-constexpr int patternIndex(int own, int enemy) { return ((own >> 1) & 31) | (((enemy >> 2) & 31) << 5); }
-constexpr int support(int pattern, int x) { return x >= 2 && x <= 5 ? (pattern >> (2 * (x - 2))) & 3 : 0; }
-constexpr int guard(int pattern, int x) { return x >= 2 && x <= 5 ? (pattern >> (8 + 2 * (x - 2))) & 3 : 0; }
-
-// A file's rank bits seen from Black's side.
-constexpr std::array<u8, 256> reversedRanks() {
-    std::array<u8, 256> table{};
-    for (int bits = 0; bits < 256; ++bits)
-        for (int rank = 0; rank < 8; ++rank)
-            if (bits & (1 << rank)) table[bits] = static_cast<u8>(table[bits] | (0x80 >> rank));
-    return table;
-}
-constexpr std::array<u8, 256> kReversedRanks = reversedRanks();
 
 inline int absolute(int x) { return x < 0 ? -x : x; }
 inline int fileGap(int a, int b) { return absolute(fileOf(a) - fileOf(b)); }
@@ -229,12 +188,13 @@ int pawnEndingEvaluation(Position& pos, int side, int score, int stronger, int w
         ColourState& list = state[c];
 
         // Pawn ranks per file (-1..8 at index file + 1) as this colour sees them.
-        int ownRanks[10], enemyRanks[10], patterns[10];
+        int ownRanks[10], enemyRanks[10];
+        u32 patterns[10];
         for (int i = 0; i < 10; ++i) {
             const u8 mine = pos.pawnFileBits[c][i], theirs = pos.pawnFileBits[them][i];
             ownRanks[i] = c == White ? mine : kReversedRanks[mine];
             enemyRanks[i] = c == White ? theirs : kReversedRanks[theirs];
-            patterns[i] = kNeighbourPatterns[patternIndex(ownRanks[i], enemyRanks[i])];
+            patterns[i] = kNeighbourCounters[counterIndex(static_cast<u8>(ownRanks[i]), static_cast<u8>(enemyRanks[i]))];
         }
 
         for (u32 mask = pos.pawns[c] & pos.liveSlots[c]; mask;) {
@@ -248,21 +208,21 @@ int pawnEndingEvaluation(Position& pos, int side, int score, int stronger, int w
             terms.distance[White][c] += steps(pos.kingSquare(White), p);
             terms.distance[Black][c] += steps(pos.kingSquare(Black), p);
 
-            const int pattern = patterns[f] + patterns[f + 2];
+            const u32 pattern = patterns[f] + patterns[f + 2];
             const int ownNeighbours = ownRanks[f] | ownRanks[f + 2];
             const int enemyNeighbours = enemyRanks[f] | enemyRanks[f + 2];
             const bool stopCovered = own[q1].weights & kPawnAttackMask;
             const bool enemyOnStop = pos.pieceColour[q1] == them;
 
             // Weak: nothing defends the square in front and no neighbour can come up.
-            if (!stopCovered && support(pattern, r) == 0) {
+            if (!stopCovered && supportCount(pattern, r) == 0) {
                 v -= kWeakPawn[p ^ flip];
                 if (enemyOnStop) v -= kWeakPawn[p ^ flip];
                 // Backward: the enemy pawns next door hold the way forward before an
                 // own neighbour can catch up.
                 const int e = lowestRankFrom(enemyNeighbours, r + 2, 8);
                 const int o = lowestRankFrom(ownNeighbours, r, 6);
-                if (e <= 6 && e <= o + 2 && guard(pattern, e - 1) > support(pattern, e - 1)) {
+                if (e <= 6 && e <= o + 2 && controlCount(pattern, e - 1) > supportCount(pattern, e - 1)) {
                     v -= 3;
                     const int stopAttackers = pawnAttackers(enemy[q1]);
                     if (stopAttackers) v -= kBackward[r];
@@ -394,7 +354,7 @@ int pawnEndingEvaluation(Position& pos, int side, int score, int stronger, int w
                 if (!((ownRanks[f + 1] | enemyRanks[f + 1]) & ahead)) {
                     const int sentries = enemyNeighbours & ahead;
                     const int h = sentries ? geometry.highestBit[sentries] : 0;
-                    if (!sentries || support(pattern, h - 1) >= guard(pattern, h - 1)) {
+                    if (!sentries || supportCount(pattern, h - 1) >= controlCount(pattern, h - 1)) {
                         v += 8 + 4 * (r - (r == 2 ? 1 : 0));
                         enemyProximity += manhattan(enemyKing, front);
                         ownProximity += steps(ownKing, front);

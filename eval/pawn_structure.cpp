@@ -3,6 +3,7 @@
 #include <array>
 
 #include "board/tables.h"
+#include "eval/neighbour_files.h"
 #include "eval/pawn_side.h"
 #include "eval/root_preparation.h"
 #include "eval/style.h"
@@ -41,54 +42,7 @@ constexpr int kFileA = 0, kFileB = 1, kFileG = 6;
 constexpr int kC1 = 2, kF1 = 5, kD2 = 11, kE2 = 12;
 constexpr int kBlockedBishopPenalty = 20;
 
-// A pawn file's ranks counted from the other side: Black's pawns seen from Black.
-constexpr std::array<u8, 256> reversedRanks() {
-    std::array<u8, 256> table{};
-    for (int bits = 0; bits < 256; ++bits)
-        for (int rank = 0; rank < 8; ++rank)
-            if (bits & (1 << rank)) table[bits] = static_cast<u8>(table[bits] | (0x80 >> rank));
-    return table;
-}
-static constexpr std::array<u8, 256> kReversedRanks = reversedRanks();
 
-// What one neighbouring file does for a pawn on relative ranks 2..5, packed four
-// bits per rank R: support(R) (bits 4(R-2)) is 1 when an own pawn on that file can
-// walk up to rank R - 1 unhindered and so defend rank R of the pawn's file;
-// control(R) (bits 16 + 4(R-2)) is 1 when an enemy pawn on that file further up
-// can walk down to rank R + 1 and so attack rank R. The sums of two such words
-// (both neighbours) stay within four bits per field. Indexed by the file's own
-// pawns on ranks 1-5 and enemy pawns on ranks 2-6, all that can matter.
-constexpr int counterIndex(u8 own, u8 enemy) { return ((own >> 1) & 31) | (((enemy >> 2) & 31) << 5); }
-
-constexpr std::array<u32, 1024> neighbourCounters() {
-    std::array<u32, 1024> table{};
-    for (int index = 0; index < 1024; ++index) {
-        const int own = (index & 31) << 1, enemy = ((index >> 5) & 31) << 2;
-        u32 packed = 0;
-        for (int target = 2; target <= 5; ++target) {
-            for (int rank = target - 1; rank >= 0 && !(enemy & (1 << rank)); --rank)
-                if (own & (1 << rank)) {
-                    packed |= 1u << (4 * (target - 2));
-                    break;
-                }
-            for (int rank = target + 1; rank < 8 && !(own & (1 << rank)); ++rank)
-                if (enemy & (1 << rank)) {
-                    packed |= 1u << (16 + 4 * (target - 2));
-                    break;
-                }
-        }
-        table[index] = packed;
-    }
-    return table;
-}
-static constexpr std::array<u32, 1024> kNeighbourCounters = neighbourCounters();
-
-int supportCount(u32 counters, int rank) {
-    return rank >= 2 && rank <= 5 ? (counters >> (4 * (rank - 2))) & 15 : 0;
-}
-int controlCount(u32 counters, int rank) {
-    return rank >= 2 && rank <= 5 ? (counters >> (16 + 4 * (rank - 2))) & 15 : 0;
-}
 
 // Lowest relative rank at or above `from` in a file's rank bits, or `none`.
 int lowestRankFrom(u32 ranks, int from, int none) {
