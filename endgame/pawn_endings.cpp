@@ -62,7 +62,6 @@ constexpr int folded(const int* rows, int square) {
 }
 constexpr int kCornerZone = 9;
 
-
 inline int absolute(int x) { return x < 0 ? -x : x; }
 inline int fileGap(int a, int b) { return absolute(fileOf(a) - fileOf(b)); }
 inline int rankGap(int a, int b) { return absolute(rankOf(a) - rankOf(b)); }

@@ -42,8 +42,6 @@ constexpr int kFileA = 0, kFileB = 1, kFileG = 6;
 constexpr int kC1 = 2, kF1 = 5, kD2 = 11, kE2 = 12;
 constexpr int kBlockedBishopPenalty = 20;
 
-
-
 // Lowest relative rank at or above `from` in a file's rank bits, or `none`.
 int lowestRankFrom(u32 ranks, int from, int none) {
     const u32 bits = ranks & (0xFFu << from) & 0xFF;
