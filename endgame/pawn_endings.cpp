@@ -5,7 +5,7 @@
 #include "board/attack_queries.h"
 #include "board/tables.h"
 #include "endgame/node_evaluation.h"
-#include "eval/neighbour_files.h"
+#include "eval/pawn_tables.h"
 #include "eval/root_preparation.h"
 
 namespace zelmar {
@@ -14,18 +14,6 @@ namespace {
 
 constexpr int kNoRace = 99;
 
-// A pawn with no support in reach, by its square as White sees it: the hole in
-// front of it hurts most on the home rank and in the centre.
-constexpr i16 kWeakPawn[64] = {
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    3, 4, 6, 9, 9, 6, 4, 3,  //
-    2, 3, 5, 7, 7, 5, 3, 2,  //
-    1, 2, 3, 4, 4, 3, 2, 1,  //
-    0, 0, 1, 2, 2, 1, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,
-};
 // A backward pawn whose stop square the enemy pawns hold, by its rank.
 constexpr int kBackward[8] = {0, 12, 8, 4, 2, 1, 1, 1};
 constexpr int kDoubled[8] = {9, 9, 10, 11, 11, 10, 9, 9};
@@ -215,8 +203,8 @@ int pawnEndingEvaluation(Position& pos, int side, int score, int stronger, int w
 
             // Weak: nothing defends the square in front and no neighbour can come up.
             if (!stopCovered && supportCount(pattern, r) == 0) {
-                v -= kWeakPawn[p ^ flip];
-                if (enemyOnStop) v -= kWeakPawn[p ^ flip];
+                v -= kWeakness[(p ^ flip) + 8];  // the hole in front of the pawn
+                if (enemyOnStop) v -= kWeakness[(p ^ flip) + 8];
                 // Backward: the enemy pawns next door hold the way forward before an
                 // own neighbour can catch up.
                 const int e = lowestRankFrom(enemyNeighbours, r + 2, 8);

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "board/tables.h"
-#include "eval/neighbour_files.h"
+#include "eval/pawn_tables.h"
 #include "eval/pawn_side.h"
 #include "eval/root_preparation.h"
 #include "eval/style.h"
@@ -15,18 +15,6 @@ namespace {
 
 // Distance of a rank (or file) from the nearer edge of the board.
 static constexpr int kEdgeDistance[8] = {0, 1, 2, 3, 3, 2, 1, 0};
-// How much a hole hurts, by the square as White sees it (a1 first): the square in
-// front of a weak pawn, or the stop square of a backward one.
-static constexpr u8 kWeakness[64] = {
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    3, 4, 6, 9, 9, 6, 4, 3,  //
-    2, 3, 5, 7, 7, 5, 3, 2,  //
-    1, 2, 3, 4, 4, 3, 2, 1,  //
-    0, 0, 1, 2, 2, 1, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,
-};
 // A stop square under enemy pawn control, by its relative rank.
 static constexpr int kStopRankPenalty[8] = {0, 12, 8, 4, 2, 1, 1, 1};
 // An enemy piece sitting in front of a weak pawn, by its type.

@@ -5,7 +5,20 @@
 
 namespace zelmar {
 
-// Pawn-file helpers shared by the pawn term and the pawn-ending evaluation.
+// Pawn tables shared by the pawn term and the pawn-ending evaluation.
+
+// How much a hole hurts, by the square as White sees it (a1 first): the square in
+// front of a weak pawn, or the stop square of a backward one.
+inline constexpr u8 kWeakness[64] = {
+    0, 0, 0, 0, 0, 0, 0, 0,  //
+    0, 0, 0, 0, 0, 0, 0, 0,  //
+    3, 4, 6, 9, 9, 6, 4, 3,  //
+    2, 3, 5, 7, 7, 5, 3, 2,  //
+    1, 2, 3, 4, 4, 3, 2, 1,  //
+    0, 0, 1, 2, 2, 1, 0, 0,  //
+    0, 0, 0, 0, 0, 0, 0, 0,  //
+    0, 0, 0, 0, 0, 0, 0, 0,
+};
 
 // A pawn file's rank bits counted from the other side: Black's pawns seen from Black.
 constexpr std::array<u8, 256> reversedRanks() {
