@@ -1,0 +1,48 @@
+#pragma once
+#include "board/position.h"
+
+namespace zelmar {
+
+// List marks written by the search into ordering scores.
+constexpr i16 kHashMoveScore = 32700;   // the table's move; + depth: a cutoff at that depth
+constexpr i16 kIllegalScore = -32768;
+
+// Statistics of quiet moves per mover colour and history index (the history score
+// itself is historyTable of board/history.h): depth-weighted counts of tries in
+// nodes that ended in a quiet cutoff, and of cutoffs; their ratio x 256 (max 255).
+extern u16 historyTries[2][384];
+extern u16 historySuccess[2][384];
+extern u8 successRatio[2][384];
+// Late quiet moves are reduced only below it and futility-pruned only when not above it.
+extern i32 pruneThreshold;
+
+// After a node ended with the quiet move `cut` (code 0 or 1): killers of the ply,
+// history score, tries and successes; the quiet moves tried before it (from
+// `listBegin` up to `cut`) count a try each. The move is not made.
+void recordCutoff(Position& pos, int side, int ply, int depth, const ScoredMove* cut, const ScoredMove* listBegin);
+// History credit for the best root move when it is quiet.
+void rootBonus(const Position& pos, int side, Move move, int depth);
+// Adds depth x depth to a history score, halving the whole table past 60000.
+void addHistoryScore(int side, int index, int amount);
+// Fresh statistics (historyTries 1, others 0) and no killers at the root.
+void clearOrderingStatistics();
+// Start of a search: with Retain Hash the counts are quartered, else cleared.
+void ageOrderingStatistics(bool retainHash);
+// The prune threshold for a search with the given time target.
+void setPruneThreshold(u32 targetMs);
+// Can `side` play `move` here? Completes the kind bits (capture, queen promotion,
+// en passant, castling). Pins and checks are not tested.
+bool validateMove(const Position& pos, int side, Move& move);
+// Swaps the highest-scored entry of [current, end) into `current` (the earliest on ties).
+inline void pickMove(ScoredMove* current, ScoredMove* end) {
+    ScoredMove* best = current;
+    for (ScoredMove* m = current + 1; m < end; ++m)
+        if (m->score > best->score) best = m;
+    if (best != current) {
+        const ScoredMove swap = *best;
+        *best = *current;
+        *current = swap;
+    }
+}
+
+}  // namespace zelmar

@@ -1,0 +1,7 @@
+#include "search/root_moves.h"
+
+namespace zelmar {
+
+RootState rootState{};
+
+}  // namespace zelmar

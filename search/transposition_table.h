@@ -1,0 +1,56 @@
+#pragma once
+#include <functional>
+
+#include "board/position.h"
+
+namespace zelmar {
+
+// Flags word of a table entry (bits 0-15 of data word A).
+constexpr u32 kGenerationMask = 0x7;
+constexpr u32 kTableMate = 0x10;       // the score is a mate score, stored relative to the node
+constexpr u32 kTableExtend = 0x20;     // single reply in check, or a mate threat behind a null move
+constexpr u32 kBoundUpper = 0x40;
+constexpr u32 kBoundLower = 0x80;
+constexpr u32 kBoundExact = 0xC0;
+constexpr u32 kBoundMask = 0xC0;
+constexpr u32 kTableLocked = 0x8000;   // from the position learning file
+
+// What a probe returns on a hit.
+struct TableHit {
+    Move move;    // validated, kind bits completed; 0 when the entry has none
+    u32 flags;    // bits 0-7 and 15 of the flags word (depth bits cleared)
+    int depth;
+    int score;    // mate scores converted to this ply
+};
+
+// Table memory for `kilobytes` (the Hash option x 1024), reduced step by step when
+// the memory cannot be had; returns the size obtained (0: no table at all).
+// Half of the largest power of two not above the size goes to the evaluation cache.
+u32 allocateTable(u32 kilobytes);
+u32 tableSizeKb();
+// Looks the position up for `side` to move; false on a miss. A hit of an older
+// generation (usable under Retain Hash) is re-stamped with the current one.
+bool probeTable(const Position& pos, int side, int ply, TableHit& hit);
+// The principal variation's probe: the same rules as probeTable.
+bool probeForPv(const Position& pos, int side, int ply, TableHit& hit);
+// Stores a result; `flags` carries the generation, bound and marks, `aux` the
+// static evaluation (kept only in locked entries).
+void storeTable(const Position& pos, int side, u32 flags, int score, int aux, int depth, int ply, Move move);
+// Empties the table (locked entries stay with keepLocked), the evaluation cache
+// and the move ordering statistics.
+void clearTable(bool keepLocked);
+// A new search: the next generation (1..7) and a fresh hashfull count.
+void newTableSearch();
+u32 currentGeneration();
+// Fill of the table in per mille.
+u32 hashfull();
+
+// Locked entries for the position learning file.
+struct LockedEntry {
+    u32 keyHigh, keyLow;
+    u32 wordA, wordB;
+};
+// Calls `visit` for every locked entry of both colour arrays (side: whose move).
+void forEachLockedEntry(const std::function<void(int side, const LockedEntry&)>& visit);
+
+}  // namespace zelmar
