@@ -18,6 +18,17 @@ struct Edition {
     // King safety: what the queen adds to the attack units against a king
     // (4 in the main edition, 6 in the second).
     int kingAttackQueenUnits;
+    // Search rules of the second edition: "Extend Search" changes nothing, passed
+    // pawn pushes earn 24 in PV nodes whatever the rank, and extensions are halved
+    // beyond twice the iteration depth.
+    bool plainExtensions;
+    // Root search of the second edition: decided draws may stand in for a failed
+    // move, fail lows re-search from -7800, at most three re-searches per move,
+    // and a lost root is searched again with a lowered window.
+    bool rootResearchLoop;
+    // Transposition table of the second edition: under Retain Hash, a mate score
+    // stored by an earlier search is not trusted unless the entry was learned.
+    bool oldMateEntriesUnusable;
 };
 
 const Edition& currentEdition();

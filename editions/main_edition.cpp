@@ -13,6 +13,9 @@ const Edition& currentEdition() {
         .defaultOptionFlags = 0xBB24FC93u,
         .oppositeBishopsKeepMaterial = true,
         .kingAttackQueenUnits = 4,
+        .plainExtensions = false,
+        .rootResearchLoop = false,
+        .oldMateEntriesUnusable = false,
     };
     return edition;
 }

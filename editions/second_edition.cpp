@@ -13,6 +13,9 @@ const Edition& currentEdition() {
         .defaultOptionFlags = 0xBA24FC83u,
         .oppositeBishopsKeepMaterial = false,
         .kingAttackQueenUnits = 6,
+        .plainExtensions = true,
+        .rootResearchLoop = true,
+        .oldMateEntriesUnusable = true,
     };
     return edition;
 }

@@ -4,25 +4,41 @@
 
 namespace zelmar {
 
-bool isRepetition(const Position& pos) {
-    const int top = static_cast<int>(pos.undoTop - pos.undo);
-    // Same side to move: every second ply, from four plies back down to the last
-    // irreversible move.
-    for (int back = 4; pos.ply - back >= pos.lastIrreversible; back += 2) {
-        const int ply = pos.ply - back;
-        const int entry = top - back + 1;  // the undo entry of the move made from that position
+namespace {
+
+// Key of the position `back` plies before the current one: from the undo stack
+// while it reaches, then from the game record.
+inline void keyBack(const Position& pos, int back, u32& low, u32& high) {
+    const int entry = static_cast<int>(pos.undoTop - pos.undo) - back + 1;
+    if (entry >= 1) {
+        low = pos.undo[entry].keyLowBefore;
+        high = pos.undo[entry].keyHighBefore;
+    } else {
+        const GameRecordEntry& record = gameRecord.entries[pos.ply - back + 1];
+        low = record.keyLowBefore;
+        high = record.keyHighBefore;
+    }
+}
+
+}  // namespace
+
+bool keyOccurred(const Position& pos, u32 keyLow, u32 keyHigh, int firstBack) {
+    for (int back = firstBack; pos.ply - back >= pos.lastIrreversible; back += 2) {
         u32 low, high;
-        if (entry >= 1) {
-            low = pos.undo[entry].keyLowBefore;
-            high = pos.undo[entry].keyHighBefore;
-        } else {
-            const GameRecordEntry& record = gameRecord.entries[ply + 1];
-            low = record.keyLowBefore;
-            high = record.keyHighBefore;
-        }
-        if (low == pos.keyLow && high == pos.keyHigh) return true;
+        keyBack(pos, back, low, high);
+        if (low == keyLow && high == keyHigh) return true;
     }
     return false;
+}
+
+int countEarlier(const Position& pos) {
+    int count = 0;
+    for (int back = 4; pos.ply - back > pos.lastIrreversible; back += 2) {
+        u32 low, high;
+        keyBack(pos, back, low, high);
+        if (low == pos.keyLow && high == pos.keyHigh) ++count;
+    }
+    return count;
 }
 
 }  // namespace zelmar

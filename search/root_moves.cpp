@@ -3,5 +3,6 @@
 namespace zelmar {
 
 RootState rootState{};
+SearchMoves searchMoves{};
 
 }  // namespace zelmar

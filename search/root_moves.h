@@ -58,3 +58,14 @@ struct RootState {
 extern RootState rootState;
 
 }  // namespace zelmar
+
+namespace zelmar {
+
+// Moves given with "searchmoves": the next search looks at these only.
+struct SearchMoves {
+    Move moves[128];
+    int count;
+};
+extern SearchMoves searchMoves;
+
+}  // namespace zelmar

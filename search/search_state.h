@@ -10,6 +10,7 @@ struct SearchState {
     i32 rootValueSum[2];   // the root position's value sums
     i32 iterationDepth;    // depth of the current iteration
     i32 repetitionStart;   // ply of the root position: earlier positions come from the game history
+    bool swindleMode;      // the engine plays on for a win in a drawn-looking ending
 };
 
 extern SearchState searchState;

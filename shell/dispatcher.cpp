@@ -4,8 +4,10 @@
 
 #include "editions/edition.h"
 #include "shell/engine_state.h"
+#include "shell/go_command.h"
 #include "shell/keywords.h"
 #include "shell/position_command.h"
+#include "shell/time_control.h"
 
 namespace zelmar {
 
@@ -44,6 +46,15 @@ int dispatchCommand(const char* line) {
     if (matchKeyword(cursor, "position")) {
         if (searchRunning()) return kDispatchDefer;
         positionCommand(cursor);
+        return kDispatchHandled;
+    }
+    if (matchKeyword(cursor, "go")) {
+        if (searchRunning()) return kDispatchDefer;
+        goCommand(cursor);
+        return kDispatchHandled;
+    }
+    if (matchKeyword(cursor, "ponderhit")) {
+        ponderHit();
         return kDispatchHandled;
     }
     if (matchKeyword(cursor, "isready")) {

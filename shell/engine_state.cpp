@@ -1,11 +1,15 @@
 #include "shell/engine_state.h"
 
+#include "search/stop_flags.h"
+
 namespace zelmar {
 
 EngineState engineState;
 
 void stopRunningSearch(StopReason reason) {
-    if (engineState.searchMode & 4) engineState.stopReason = reason;
+    if (!(engineState.searchMode & 4)) return;
+    engineState.stopReason = reason;
+    raiseStopFlags();
 }
 
 u32 nextRandom() {

@@ -38,6 +38,7 @@ struct EngineState {
     std::string engineFolder;
     std::string engineFileName;
     u64 nodeTotals[2] = {0, 0};     // nodes searched for each side in this game
+    i32 engineColour = White;       // the side the engine plays (the side to move at "go")
 };
 
 extern EngineState engineState;

@@ -1,0 +1,91 @@
+// zelmar-bench: search a fixed set of positions to a fixed depth with one thread
+// and a fresh table, and print the nodes of each and the total.
+//   zelmar-bench [DEPTH]      default depth 10
+// The node total is a signature of the search and evaluation: it changes only
+// when their behaviour changes.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "board/root.h"
+#include "board/tables.h"
+#include "search/root_moves.h"
+#include "search/think.h"
+#include "search/transposition_table.h"
+#include "shell/engine_state.h"
+#include "shell/fen_reader.h"
+#include "shell/move_text.h"
+#include "shell/new_game.h"
+#include "shell/settings.h"
+#include "shell/time_control.h"
+
+using namespace zelmar;
+
+namespace {
+
+// Openings, middlegames with and without tactics, and endgames of every kind.
+constexpr const char* kPositions[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "rnbqkb1r/pp1p1ppp/4pn2/2p5/2PP4/2N5/PP2PPPP/R1BQKBNR w KQkq - 0 4",
+    "r1bqkbnr/pppp1ppp/2n5/4p3/3PP3/5N2/PPP2PPP/RNBQKB1R b KQkq - 0 3",
+    "r1bq1rk1/ppp1bppp/2n2n2/3pp3/2PP4/2N1PN2/PP2BPPP/R1BQK2R w KQ - 0 7",
+    "1k1r4/pp1b1R2/3q2pp/4p3/2B5/4Q3/PPP2B2/2K5 b - - 0 1",
+    "3r1k2/4npp1/1ppr3p/p6P/P2PPPP1/1NR5/5K2/2R5 w - - 0 1",
+    "2q1rr1k/3bbnnp/p2p1pp1/2pPp3/PpP1P1P1/1P2BNNP/2BQ1PRK/7R b - - 0 1",
+    "rnbqkb1r/p3pppp/1p6/2ppP3/3N4/2P5/PPP1QPPP/R1B1KB1R w KQkq - 0 1",
+    "r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1",
+    "2r3k1/pppR1pp1/4p3/4P1P1/5P2/1P4K1/P1P5/8 w - - 0 1",
+    "r1bqkb1r/4npp1/p1p4p/1p1pP1B1/8/1B6/PPPN1PPP/R2Q1RK1 w kq - 0 1",
+    "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1",
+    "5rk1/1ppb3p/p1pb4/6q1/3P1p1r/2P1R2P/PP1BQ1P1/5RKN w - - 0 1",
+    "r1bq2rk/pp3pbp/2p1p1pQ/7P/3P4/2PB1N2/PP3PPR/2KR4 w - - 0 1",
+    "2q1r1k1/1ppb4/r2p1Pp1/p4n1p/2P1n3/5NPP/PP3Q1K/2BRRB2 w - - 0 1",
+    "r2r1k2/p3qpp1/1p1ppn1p/n5B1/P1PNbP2/2P3Q1/4B1PP/4RRK1 w - - 0 1",
+    "1kr5/3n4/q3p2p/p2n2p1/PppB1P2/5BP1/1P2Q2P/3R2K1 w - - 0 1",
+    "r1b2rk1/1p1nbppp/pq1p4/3B4/P2NP3/2N1p3/1PP3PP/R2Q1R1K w - - 0 1",
+    "8/7p/5k2/5p2/p1p2P2/Pr1pPK2/1P1R3P/8 b - - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "8/8/p1p5/1p5p/1P5p/8/PPP2K1p/4R1rk w - - 0 1",
+    "7k/5K2/5P1p/3p4/6P1/3p4/8/8 w - - 0 1",
+    "8/3k4/8/8/3PK3/8/8/8 w - - 0 1",
+    "8/8/8/4k3/8/2K5/3P4/8 w - - 0 1",
+    "8/5pk1/6p1/8/5P2/6P1/5K2/3R4 w - - 0 1",
+    "6k1/5p2/6p1/8/7p/8/6PP/6K1 b - - 0 1",
+    "4k3/8/8/8/8/8/4P3/R3K3 w Q - 0 1",
+    "8/8/4kpp1/3p1b2/p6P/2B5/6P1/6K1 b - - 0 1",
+    "2k5/8/1pP1K3/1P6/8/8/8/8 w - - 0 1",
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int depth = argc > 1 ? std::atoi(argv[1]) : 10;
+    resetSettingsToDefaults();
+    initTables();
+    settings.hashSizeKb = allocateTable(settings.hashSizeKb);
+    u64 total = 0;
+    const auto start = std::chrono::steady_clock::now();
+    int index = 0;
+    for (const char* fen : kPositions) {
+        ++index;
+        setUpNewGame();
+        if (!readFen(fen)) {
+            std::fprintf(stderr, "position %d rejected: %s\n", index, fen);
+            return 2;
+        }
+        clearTable(false);
+        resetSearchLimits();
+        setMaximumDepth(depth);
+        think(kSearchBenchmark);
+        const u64 nodes = nodeCounters[0].nodes;
+        total += nodes;
+        std::printf("%2d %12llu  %s %s\n", index, static_cast<unsigned long long>(nodes),
+                    uciMoveText(rootState.moves[0].pv[1]), fen);
+    }
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    std::printf("nodes %llu time %lld nps %llu\n", static_cast<unsigned long long>(total), static_cast<long long>(ms),
+                static_cast<unsigned long long>(ms > 0 ? total * 1000 / ms : 0));
+    return 0;
+}

@@ -1,0 +1,7 @@
+#include "search/pv.h"
+
+namespace zelmar {
+
+PvTable pvTables[kMaxThreads];
+
+}  // namespace zelmar

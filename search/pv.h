@@ -1,0 +1,29 @@
+#pragma once
+#include "board/node_counter.h"
+#include "board/position.h"
+
+namespace zelmar {
+
+// Principal variations per thread and ply: line[ply] is the best line found
+// from the node at that ply, 0-terminated, bit 15 marking checking moves.
+struct PvTable {
+    Move line[kMaxPly + 2][kMaxPly + 2];
+};
+extern PvTable pvTables[kMaxThreads];
+
+inline Move* pvLine(int thread, int ply) { return pvTables[thread].line[ply]; }
+
+// The node's line becomes `move` followed by the child's line.
+inline void updatePv(int thread, int ply, Move move) {
+    Move* line = pvTables[thread].line[ply];
+    const Move* child = pvTables[thread].line[ply + 1];
+    line[0] = move;
+    int i = 0;
+    while (child[i] && i < kMaxPly) {
+        line[i + 1] = child[i];
+        ++i;
+    }
+    line[i + 1] = 0;
+}
+
+}  // namespace zelmar

@@ -1,0 +1,463 @@
+#include "search/root_search.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "board/history.h"
+#include "board/make_move.h"
+#include "board/movegen.h"
+#include "editions/edition.h"
+#include "endgame/node_evaluation.h"
+#include "search/move_ordering.h"
+#include "search/pv.h"
+#include "search/repetition.h"
+#include "search/root_moves.h"
+#include "search/score.h"
+#include "search/search.h"
+#include "search/search_state.h"
+#include "search/stop_flags.h"
+#include "search/transposition_table.h"
+#include "shell/engine_state.h"
+#include "shell/search_reports.h"
+#include "shell/settings.h"
+#include "shell/time_control.h"
+
+namespace zelmar {
+
+namespace {
+
+Move rootLines[kMaxRootMoves][kRootLineSize];
+
+constexpr int kRootEvaluationWindow = 16384;
+constexpr int kLineLimit = kRootLineSize - 1;
+
+inline RootMove* moves() { return rootState.moves; }
+inline bool stopped() { return stopRequested(0); }
+inline Move plain(Move m) { return m & 0x7FFF; }
+
+// The decided kind of the move just made from the root, or 0 when it must be searched.
+u32 decidedKind(Position& pos, int rootSide, RootMove& rm) {
+    const int drawScore = searchState.drawScore[rootSide];
+    const bool check = pos.inCheck();
+    if (noLegalMove(pos)) {
+        rm.score = static_cast<i16>(check ? matesInOneAt(1) : drawScore);
+        return check ? kKindCheckmate : kKindStalemate;
+    }
+    const int earlier = countEarlier(pos);
+    rm.score = static_cast<i16>(drawScore);
+    if (earlier >= 2) return kKindRepetition;
+    if (pos.ply - pos.lastIrreversible > 99) return kKindFiftyMoves;
+    if (earlier == 1) return 0;
+    const int value = -nodeEvaluation(pos, rootSide ^ 1, 2, kRootMode, -kRootEvaluationWindow, kRootEvaluationWindow);
+    rm.score = static_cast<i16>(value);
+    return pos.undoTop->flags & kResultMask;
+}
+
+// Stable selection by repeated maximum; the exact marks are cleared.
+void sortByScore() {
+    RootMove* list = moves();
+    for (int i = 0; i < rootState.count; ++i) {
+        int top = i;
+        for (int j = i + 1; j < rootState.count; ++j)
+            if (list[j].score > list[top].score) top = j;
+        std::rotate(list + i, list + top, list + top + 1);
+        list[i].flags &= ~kRootExact;
+    }
+}
+
+// Plays the move's previous line from the position after the root move and
+// seeds the table with it where the table knows nothing, so the new iteration
+// follows it first.
+void seedLine(Position& pos, const RootMove& rm, int iterationDepth) {
+    const bool shallow = currentEdition().rootResearchLoop;
+    int made = 0;
+    for (int k = 2; k < kLineLimit && rm.pv[k]; ++k) {
+        if (shallow && k >= iterationDepth) break;
+        const int side = pos.sideToMove;
+        TableHit hit;
+        if (!probeTable(pos, side, k, hit)) {
+            const int score = (k & 1) ? rm.score : -rm.score;
+            const int depth = shallow ? iterationDepth - k - 1 : std::max(0, iterationDepth - k);
+            storeTable(pos, side, currentGeneration(), score, 0, std::max(0, depth), k, plain(rm.pv[k]));
+        }
+        Move m = plain(rm.pv[k]);
+        if (!validateMove(pos, side, m) || pos.undoTop - pos.undo >= kMaxPly - 3) break;
+        make(pos, m);
+        ++made;
+        if (leftKingAttacked(pos)) {
+            unmake(pos);
+            --made;
+            break;
+        }
+    }
+    while (made--) unmake(pos);
+}
+
+// The accepted line: the child's principal variation, then what the table
+// still knows beyond it.
+void acceptLine(Position& pos, RootMove& rm) {
+    const Move* child = pvLine(0, 2);
+    int filled = 1;
+    while (filled < kLineLimit - 1 && child[filled - 1]) {
+        rm.pv[filled + 1] = child[filled - 1];
+        ++filled;
+    }
+    rm.pv[filled + 1] = 0;
+    int made = 0;
+    for (int k = 2; k <= filled; ++k) {
+        if (pos.undoTop - pos.undo >= kMaxPly - 3) {
+            filled = k - 1;
+            break;
+        }
+        make(pos, plain(rm.pv[k]));
+        ++made;
+    }
+    rm.pv[filled + 1] = 0;
+    const int rootPly = pos.ply - filled;
+    while (filled < kLineLimit - 1 && pos.ply - pos.lastIrreversible <= 99 && pos.undoTop - pos.undo < kMaxPly - 3) {
+        if (pos.ply - std::max(pos.lastIrreversible, rootPly) > 3 && isRepetition(pos)) break;
+        TableHit hit;
+        const int side = pos.sideToMove;
+        if (!probeForPv(pos, side, filled + 1, hit) || !hit.move || !(hit.flags & kBoundLower)) break;
+        make(pos, plain(hit.move));
+        if (leftKingAttacked(pos)) {
+            unmake(pos);
+            break;
+        }
+        ++made;
+        ++filled;
+        rm.pv[filled] = (pos.undoTop->flags & 0x8000) ? Move(plain(hit.move) | kCheckBit) : plain(hit.move);
+        rm.pv[filled + 1] = 0;
+    }
+    while (made--) unmake(pos);
+}
+
+// Searches the root move already made with the window (lower, upper).
+int searchChild(Position& pos, int depth, int lower, int upper, int nullWindow) {
+    if (depth == 1) return -quiescence(pos, 2, 0, -upper, -lower, 0);
+    return -search(pos, 2, depth - 1, 0, -upper, -lower, 0, -nullWindow);
+}
+
+// Part of the main edition's root loop: search one root move with its window
+// and re-search it as the aspiration rules ask. Returns the index the move ends at.
+int searchMoveMain(Position& pos, int index, int depth, int& windowA, int& windowB, int threshold, bool firstSearched) {
+    RootMove* rm = &moves()[index];
+    int lower, upper, nullWindow = firstSearched ? 1 : 0;
+    bool wide = threshold == -kInfinity;
+    if (wide) {
+        lower = windowA;
+        upper = windowB;
+    } else {
+        lower = threshold < windowA ? windowA : threshold;
+        upper = lower + 1;
+        if (depth == 1) lower = windowA - 192;
+    }
+    bool failedLow = false, failedHigh = false;
+    for (;;) {
+        const u64 before = countNodes();
+        const int v = searchChild(pos, depth, lower, upper, nullWindow);
+        if (stopped()) return index;
+        const u32 spent = static_cast<u32>(countNodes() - before);
+        rm->nodes = (rootState.searchState == kStateFailHigh ? rm->nodes : 0) + spent;
+        rm->score = static_cast<i16>(v);
+        if (v >= windowB) {
+            rootState.searchState = kStateFailHigh;
+            rm->pv[2] = 0;
+            if (failedLow) {
+                rootState.failMark = 2;
+                return index;
+            }
+            if (v >= kMateBound) {
+                windowB = kInfinity;
+                rootState.resultFlags |= kRootMateSeen;
+            } else if (!failedHigh) {
+                windowB = kMateBound;
+            }
+            failedHigh = true;
+            index = promote(index);
+            rm = &moves()[index];
+            lower = v;
+            upper = windowB;
+        } else if (wide && v <= windowA) {
+            const Move refutation = pvLine(0, 2)[0];
+            rm->pv[2] = refutation;
+            rm->pv[3] = 0;
+            rootState.searchState = kStateFailLow;
+            if (failedHigh) {
+                rootState.failMark = 2;
+                return index;
+            }
+            rootState.failMark = 1;
+            if (v <= -kMateBound) {
+                windowA = -kInfinity;
+                rootState.resultFlags |= kRootMateSeen;
+            } else if (!failedLow) {
+                windowA = -kMateBound;
+            }
+            failedLow = true;
+            index = promote(index);
+            rm = &moves()[index];
+            lower = windowA;
+            upper = v;
+        } else if (!wide && v > threshold) {
+            rm->pv[2] = 0;
+            index = promote(index);
+            rm = &moves()[index];
+            lower = v;
+            upper = windowB;
+        } else {
+            acceptLine(pos, *rm);
+            return index;
+        }
+        // Every re-search is a principal variation search.
+        wide = true;
+        nullWindow = 0;
+    }
+}
+
+// The second edition's root loop for one move: fail lows re-search from -7800,
+// a decided draw may stand in for a failing move, at most three re-searches.
+int searchMoveSecond(Position& pos, int index, int depth, int& windowA, int& windowB, int threshold,
+                     bool firstSearched) {
+    RootMove* rm = &moves()[index];
+    const bool wide = threshold == -kInfinity;
+    int lower = windowA, upper = windowB;
+    if (!wide) {
+        lower = threshold < windowA ? windowA : threshold;
+        upper = lower + 1;
+        if (depth == 1) lower = windowA - 192;
+    }
+    u64 before = countNodes();
+    int v = searchChild(pos, depth, lower, upper, firstSearched ? 1 : 0);
+    if (stopped()) return index;
+    rm->nodes = static_cast<u32>(countNodes() - before);
+    rm->score = static_cast<i16>(v);
+
+    int kind;
+    if (v >= windowB) {
+        kind = kStateFailHigh;
+    } else if (wide && v <= windowA) {
+        rootState.searchState = kStateFailLow;
+        rootState.failMark = 1;
+        rm->pv[2] = pvLine(0, 2)[0];
+        rm->pv[3] = 0;
+        if (v <= rootState.bestDecidedValue && settings.multiPv == 1) {
+            // A decided draw worth as much takes the failed move's place.
+            for (int j = index + 1; j < rootState.count; ++j)
+                if ((moves()[j].flags & kRootDecided) && moves()[j].score == rootState.bestDecidedValue) {
+                    std::swap(moves()[index], moves()[j]);
+                    windowA = rootState.bestDecidedValue - 1;
+                    return index;
+                }
+        }
+        if (v <= -kMateBound) return index;
+        kind = kStateFailLow;
+    } else if (!wide && v > threshold) {
+        kind = 0;
+    } else {
+        acceptLine(pos, *rm);
+        return index;
+    }
+
+    // Re-searches as a principal variation node.
+    for (int research = 1;; ++research) {
+        rm->pv[2] = 0;
+        index = promote(index);
+        rm = &moves()[index];
+        const int previous = rm->score;
+        if (kind == kStateFailLow) {
+            rootState.searchState = kStateFailLow;
+            windowA = -kMateBound;
+            lower = -kMateBound;
+            upper = previous;
+        } else if (kind == kStateFailHigh) {
+            rootState.searchState = kStateFailHigh;
+            windowB = previous < kMateBound ? kMateBound : kInfinity;
+            lower = previous;
+            upper = windowB;
+        } else {
+            lower = previous;
+            upper = windowB;
+        }
+        before = countNodes();
+        v = searchChild(pos, depth, lower, upper, 0);
+        if (stopped()) return index;
+        rm->nodes += static_cast<u32>(countNodes() - before);
+        const bool noProgress = (kind == kStateFailLow && v >= previous) || (kind == kStateFailHigh && v <= previous);
+        if (noProgress) {
+            rootState.failMark = 2;
+            v = previous;
+        }
+        rm->score = static_cast<i16>(v);
+        if (v > windowA && v < windowB) {
+            if (!noProgress) acceptLine(pos, *rm);
+            return index;
+        }
+        if (v <= -kMateBound || research == 3) return index;
+        kind = v <= windowA ? kStateFailLow : kStateFailHigh;
+    }
+}
+
+// One pass over the root moves with the aspiration window (windowA, windowB).
+int passOverMoves(Position& root, int depth, int windowA, int windowB) {
+    const bool second = currentEdition().rootResearchLoop;
+    const int multiPv = settings.multiPv;
+    int best = -kInfinity, threshold = -kInfinity;
+    bool firstSearched = false;
+    root.undoTop->flags |= kNodePrincipal;
+
+    for (int i = 0; i < rootState.count && !stopped(); ++i) {
+        rootState.currentIndex = i;
+        if (!second || (depth >= 2 && engineState.searchMode <= kSearchPonder)) reportState.newRootMove = true;
+        if (!(moves()[i].flags & kRootDecided) && moves()[i].depth < depth) {
+            RootMove& rm = moves()[i];
+            const Move move = plain(rm.pv[1]);
+            make(root, move);
+            classify(root, root.sideToMove ^ 1, moveTo(move), windowA, firstSearched ? 1 : 0);
+            seedLine(root, rm, depth);
+            if ((rm.flags & kRootExact) && root.tacticalSwing < 0) root.tacticalSwing = 0;
+            i = second ? searchMoveSecond(root, i, depth, windowA, windowB, threshold, firstSearched)
+                       : searchMoveMain(root, i, depth, windowA, windowB, threshold, firstSearched);
+            unmake(root);
+            if (stopped()) return moves()[0].score;
+        }
+
+        // Bookkeeping, searched or not.
+        RootMove& rm = moves()[i];
+        firstSearched = true;
+        const bool inside = rm.score > windowA && rm.score < windowB;
+        rm.flags = inside ? (rm.flags | kRootExact) : (rm.flags & ~kRootExact);
+        rm.depth = static_cast<i16>(depth);
+        if (second && inside && isMateScore(rm.score))
+            rootState.bestDecidedValue = std::max<int>(rootState.bestDecidedValue, rm.score);
+        if (rm.score > threshold) {
+            if (rm.score > best) {
+                best = rm.score;
+                if (inside) rootState.searchState = kStateNewBest;
+            }
+            i = promote(i);
+            if (multiPv <= rootState.count && moves()[multiPv - 1].depth == depth) {
+                threshold = moves()[multiPv - 1].score;
+                windowA = std::max(windowA, threshold);
+            }
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+void sortRootMovesByScore() { sortByScore(); }
+
+void sortRootMovesByNodes() {
+    RootMove* list = moves();
+    for (int i = 0; i < rootState.count; ++i) {
+        if (list[i].flags & kRootExact) continue;
+        int top = i;
+        for (int j = i + 1; j < rootState.count; ++j)
+            if (list[j].nodes > list[top].nodes) top = j;
+        std::swap(list[i], list[top]);
+    }
+}
+
+void scoreRootMoves(Position& root) {
+    const int side = root.sideToMove;
+    int info = 0;
+    const int count = root.inCheck() ? generateEvasions(root, side, 1, kModeFullWidth, info)
+                                     : generateAll(root, side, 1, kModeFullWidth);
+    rootState.count = std::min(count, kMaxRootMoves);
+    const ScoredMove* list = root.listStart[1];
+    for (int i = 0; i < rootState.count; ++i) {
+        RootMove& rm = moves()[i];
+        rm = RootMove{rootLines[i], 0, 0, 0, 0};
+        Move move = list[i].move & 0x7FFF;
+        if (searchMoves.count > 0) {
+            bool listed = false;
+            for (int j = 0; j < searchMoves.count; ++j)
+                if ((searchMoves.moves[j] & 0xFFF) == (move & 0xFFF)) listed = true;
+            if (!listed) move = 0;
+        }
+        rm.pv[1] = move;
+        rm.pv[2] = 0;
+    }
+    searchMoves.count = 0;
+
+    // The root's own static score, and the first score of every move.
+    rootState.score = nodeEvaluation(root, side, 1, kRootMode, -kRootEvaluationWindow, kRootEvaluationWindow);
+    root.undoTop->flags |= kNodePrincipal;
+    int legal = 0;
+    rootState.bestDecidedValue = -kInfinity;
+    for (int i = 0; i < rootState.count; ++i) {
+        RootMove& rm = moves()[i];
+        if (rm.pv[1] == 0) {
+            rm.score = -kInfinity;
+            rm.flags = kRootDecided;
+            continue;
+        }
+        make(root, rm.pv[1]);
+        if (leftKingAttacked(root)) {
+            unmake(root);
+            rm.score = -kInfinity;
+            rm.flags = kRootDecided;
+            continue;
+        }
+        ++legal;
+        if (root.inCheck()) rm.pv[1] |= kCheckBit;
+        const u32 kind = decidedKind(root, side, rm);
+        if (kind) {
+            rm.flags = kind | kRootDecided;
+            if (kind != kKindCheckmate) rootState.bestDecidedValue = std::max<int>(rootState.bestDecidedValue, rm.score);
+        }
+        unmake(root);
+    }
+    if (legal == 0) {
+        const bool mated = root.inCheck();
+        rootState.resultFlags |= kRootGameOver | (mated ? kKindCheckmate : kKindStalemate);
+        rootState.score = mated ? -kInfinity : searchState.drawScore[side];
+    }
+    sortByScore();
+}
+
+int promote(int index) {
+    RootMove* list = moves();
+    int j = 0;
+    if (index != 0) {
+        const int k = std::min(index, static_cast<int>(settings.multiPv) - 1);
+        ++rootState.bestMoveChanges;
+        rootState.iterationsSinceChange = 0;
+        j = k;
+        for (int p = 0; p < k; ++p)
+            if (list[p].score < list[index].score) {
+                j = p;
+                break;
+            }
+        std::rotate(list + j, list + index, list + index + 1);
+    }
+    rootEvent(j);
+    return j;
+}
+
+int rootSearch(Position& root, int depth) {
+    const int windowA = settings.multiPv > 1 ? -kInfinity : rootState.windowLower;
+    int best = passOverMoves(root, depth, windowA, rootState.windowUpper);
+
+    // Second edition: a lost root is searched once more below the best score.
+    if (currentEdition().rootResearchLoop && !stopped() && rootState.searchState == kStateFailLow &&
+        best <= -kMateBound) {
+        rootState.resultFlags |= kRootMateSeen;
+        for (int i = 0; i < rootState.count; ++i) moves()[i].depth = static_cast<i16>(depth - 1);
+        best = passOverMoves(root, depth, -kInfinity, best + 1);
+    }
+
+    // Quiet best moves earn history credit; a fully decided list ends the search.
+    const Move bestMove = plain(moves()[0].pv[1]);
+    if (bestMove && (moveKind(bestMove) == KindQuiet || moveKind(bestMove) == KindCastle))
+        rootBonus(root, root.sideToMove, bestMove, depth);
+    bool allDecided = true;
+    for (int i = 0; i < rootState.count; ++i)
+        if (!(moves()[i].flags & kRootDecided)) allDecided = false;
+    if (allDecided) stopRunningSearch(kStopAllDecided);
+    return best;
+}
+
+}  // namespace zelmar

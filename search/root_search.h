@@ -1,0 +1,19 @@
+#pragma once
+#include "board/position.h"
+
+namespace zelmar {
+
+// The root move list with first scores: decided moves (mates in one, draws by
+// rule, excluded or illegal moves) are marked, the rest ordered by a shallow
+// evaluation. Sets the game-over flags when there is no legal move.
+void scoreRootMoves(Position& root);
+// One iteration over the root moves; returns the best score.
+int rootSearch(Position& root, int depth);
+// Moves root move `index` up to its place (MultiPV aware), tells the clock and
+// the reports; returns its new index.
+int promote(int index);
+// After an iteration: first by score, later by the nodes each move took.
+void sortRootMovesByScore();
+void sortRootMovesByNodes();
+
+}  // namespace zelmar

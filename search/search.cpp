@@ -1,0 +1,506 @@
+#include "search/search.h"
+
+#include <algorithm>
+
+#include "board/attack_queries.h"
+#include "board/history.h"
+#include "board/make_move.h"
+#include "board/movegen.h"
+#include "editions/edition.h"
+#include "endgame/node_evaluation.h"
+#include "eval/king_safety.h"
+#include "search/move_ordering.h"
+#include "search/pv.h"
+#include "search/repetition.h"
+#include "search/score.h"
+#include "search/node_helpers.h"
+#include "search/search_state.h"
+#include "search/stop_flags.h"
+#include "search/transposition_table.h"
+#include "shell/option_flags.h"
+#include "shell/settings.h"
+
+namespace zelmar {
+
+namespace {
+
+constexpr u32 kLocalFutility = 0x100;
+constexpr u32 kLocalIterative = 0x400;
+constexpr u32 kLocalRetried = 0x800;
+
+inline bool hasBound(u32 flags) { return (flags & kBoundMask) != 0; }
+inline int selectivity() { return (settings.searchFlags >> kSelectivityShift) & 7; }
+inline bool option(u32 bit) { return (settings.searchFlags & bit) != 0; }
+inline int nonPawnPoints(const Position& pos, int c) { return pos.material[c] & 0xFF; }
+inline int nonPawnPieces(const Position& pos, int c) { return (pos.material[c] >> 8) & 0xFF; }
+
+// Code of a move with its check bit: kind in bits 0-2, check in bit 3.
+inline int fullCode(Move m) { return m >> 12; }
+// Queen promotions, captures and en passant, with or without check, and checking quiet moves or castles.
+inline bool forcingCode(int code) { return (0x3734u >> code) & 1; }
+// The same set plus plain castling.
+inline bool forcingOrCastleCode(int code) { return (0x3736u >> code) & 1; }
+
+int historyIndexOf(const Position& pos, Move m) { return historyIndex(pos.pieceType[moveFrom(m)], moveTo(m)); }
+
+// The table's answer for this node, kept for the later steps.
+struct TableView {
+    bool hit = false;
+    Move move = 0;
+    u32 flags = 0;
+    int depth = 0;
+    int score = 0;
+};
+
+enum class TableCut { None, Return };
+
+// Cutoff rules of a table entry that was searched deeper than this node needs.
+TableCut tableCut(const TableView& t, int ply, int alpha, int beta, int& best, int& lowerEstimate,
+                  int& upperEstimate, int& result, int thread) {
+    const u32 bound = t.flags & kBoundMask;
+    Move* line = pvLine(thread, ply);
+    if (bound == kBoundExact) {
+        line[0] = t.move;
+        line[1] = 0;
+        result = t.score;
+        return TableCut::Return;
+    }
+    if (bound == kBoundLower) {
+        line[0] = t.move;
+        line[1] = 0;
+        if (t.score >= beta) {
+            result = t.score;
+            return TableCut::Return;
+        }
+        best = lowerEstimate = t.score;
+        return TableCut::None;
+    }
+    if (t.score <= alpha) {
+        result = t.score;
+        return TableCut::Return;
+    }
+    upperEstimate = t.score;
+    return TableCut::None;
+}
+
+// Extension credit of a node whose value is in doubt (in 1/32 ply).
+int straddleExtension(Position& pos, const UndoEntry& here, const UndoEntry& parent, int side, int ply,
+                      int nullWindow, u32 tableFlags, int evasionInfo, int staticEval, int alpha, int beta) {
+    const Edition& edition = currentEdition();
+    // A PV node does not pay for a bad swing; other nodes do not earn a good one.
+    if (nullWindow == 0) {
+        if (pos.tacticalSwing < 0) pos.tacticalSwing = 0;
+    } else if (pos.tacticalSwing > 0 || (here.flags & kNodeHashOrResearch)) {
+        pos.tacticalSwing = std::min(pos.tacticalSwing, 0);
+        if (here.flags & kNodeHashOrResearch) pos.tacticalSwing = 0;
+    }
+    int e = pos.tacticalSwing;
+    const int other = side ^ 1;
+    if (here.flags & kNodeInCheck) {
+        if (nullWindow != 0 && here.moveBalance < 0 && !(here.flags & kNodeHashOrResearch) &&
+            !(evasionInfo & (kEvasionDouble | kEvasionDiscovered)))
+            e += 24;
+        else
+            e += 32;
+    } else if (tableFlags & kTableExtend) {
+        e += 16;
+    } else if ((here.flags & strongThreatFlag(side)) && !(parent.flags & strongThreatFlag(side))) {
+        e += 16;
+    }
+    if (here.flags & kNodePasserPush) {
+        if (edition.plainExtensions) {
+            if (nullWindow == 0) e += 24;
+        } else if (here.flags & kNodeAdvancedPasser) {
+            if (nullWindow == 0) {
+                e += 32;
+            } else {
+                e += 16;
+                const int ahead = pos.lastTo + (other == White ? 8 : -8);
+                if (pos.attacks[other][ahead].weights >= pos.attacks[side][ahead].weights) e += 8;
+            }
+        } else if (nullWindow == 0) {
+            e += 16;
+        }
+    }
+    // Recapture on the square of the previous capture.
+    if (ply > 2 && (moveKind(here.move) & 4)) {
+        const Move earlier = parent.move;
+        if (earlier != NullMove && moveKind(earlier) >= 2 && moveTo(earlier) == moveTo(here.move)) {
+            if (nullWindow == 0) {
+                e += 32;
+            } else {
+                const bool earlierSound = parent.moveBalance >= 0 || (parent.flags & kNodeHashOrResearch);
+                const bool thisSound = here.moveBalance >= 0 || (here.flags & kNodeHashOrResearch);
+                if (earlierSound && thisSound && staticEval < beta &&
+                    staticEval + kExchangeValue[here.capturedType] > alpha)
+                    e += 32;
+            }
+        }
+    }
+    return e;
+}
+
+}  // namespace
+
+int search(Position& pos, int ply, int depth, int depthFraction, int alpha, int beta, u32 nodeFlags, int nullWindow) {
+    const int thread = pos.threadIndex;
+    const int side = pos.sideToMove;
+    const int other = side ^ 1;
+    UndoEntry& here = *pos.undoTop;
+    const UndoEntry& parent = pos.undoTop[-1];
+    Move* line = pvLine(thread, ply);
+    line[0] = 0;
+
+    // 1. Entry: the clock and the input, then the stop flag.
+    if (thread == 0) pollIfDue();
+    if (stopRequested(thread)) return 0;
+    if (nearStackLimit(pos, ply)) return nodeEvaluation(pos, side, ply, depth, alpha, beta);
+
+    // 2. Check status.
+    const bool inCheck = (here.flags & kNodeInCheck) != 0;
+    int n = 0;
+    int evasionInfo = 0;
+    const u32 historyBit = 1u << ((ply - 1) / 2);
+    if (inCheck) {
+        n = generateEvasions(pos, side, ply, kModeFullWidth, evasionInfo);
+        if (n == 0) return matedAt(ply);
+        pos.checkHistory[side] |= historyBit;
+    } else {
+        pos.listStart[ply + 1] = pos.listStart[ply];
+        pos.checkHistory[side] &= ~historyBit;
+    }
+
+    // 3. Fifty-move rule.
+    if (pos.ply - pos.lastIrreversible > 99) return searchState.drawScore[side];
+
+    // 4. Mate distance.
+    if (ply - 8191 > alpha) {
+        if (ply - 8191 >= beta) return ply - 8191;
+        alpha = ply - 8191;
+    }
+    if (8192 - ply < beta) {
+        if (8192 - ply <= alpha) return 8192 - ply;
+        beta = 8192 - ply;
+    }
+    const int entryAlpha = static_cast<i16>(alpha);
+
+    // 5. Table probe and first cut.
+    int best = -kInfinity, lowerEstimate = -kInfinity, upperEstimate = kInfinity;
+    TableView table;
+    {
+        TableHit hit;
+        if (probeTable(pos, side, ply, hit)) table = TableView{true, hit.move, hit.flags, hit.depth, hit.score};
+    }
+    int result = 0;
+    if (nullWindow != 0 && table.hit && hasBound(table.flags) && table.depth > depth &&
+        tableCut(table, ply, alpha, beta, best, lowerEstimate, upperEstimate, result, thread) == TableCut::Return)
+        return result;
+    Move hashMove = table.hit ? table.move : 0;
+    u32 tableFlags = table.hit ? table.flags : 0;
+
+    // 6. Static evaluation; endgame knowledge may settle the node.
+    const int staticEval = nodeEvaluation(pos, side, ply, depth, alpha, beta);
+    if (here.flags & (kNodeResolved | kResultMask)) return staticEval;
+
+    // 7. A reduced move that turned out to create a strong threat is searched again in full.
+    if ((here.flags & kNodeReduced) && here.moveBalance >= 0 && (here.flags & strongThreatFlag(side)) &&
+        !(parent.flags & strongThreatFlag(side)))
+        return alpha;
+
+    // 8. Node kind.
+    if (nullWindow == 0)
+        here.flags |= kNodePrincipal;
+    else if (here.flags & kNodeDrawishMaterial)
+        depth -= 1;
+
+    // 9. Estimates of the node's value.
+    if (lowerEstimate == -kInfinity) {
+        lowerEstimate = staticEval - pos.hangSum[side] - 64 * depth;
+        if (hasAdvancedPawn(pos, other)) lowerEstimate -= promotionThreat(pos, side, 0, depth);
+    }
+    if (upperEstimate == kInfinity) {
+        upperEstimate = staticEval + pos.hangSum[other] + 64 * depth;
+        if (hasAdvancedPawn(pos, side)) upperEstimate += promotionThreat(pos, other, 0, depth);
+    }
+    if (hasBound(tableFlags) && table.depth < depth) {
+        const int slack = 64 * (depth - table.depth);
+        const u32 bound = tableFlags & kBoundMask;
+        if (bound == kBoundUpper || bound == kBoundExact) upperEstimate = std::max(upperEstimate, table.score + slack);
+        if (bound == kBoundLower || bound == kBoundExact) lowerEstimate = std::min(lowerEstimate, table.score - slack);
+    }
+    if (inCheck) lowerEstimate = -kInfinity;
+    if (lowerEstimate > upperEstimate) lowerEstimate = upperEstimate;
+    if (here.flags & strongThreatFlag(side)) lowerEstimate = -kInfinity;
+    if (here.flags & strongThreatFlag(other)) upperEstimate = kInfinity;
+
+    // 10. The tactical swing of the move that led here fades with every ply.
+    const bool extendSearch = option(kOptionExtendSearch) && !currentEdition().plainExtensions;
+    if (!((extendSearch && nullWindow == 0) || option(kOptionCombinations))) pos.tacticalSwing >>= 1;
+
+    // 11. Extensions are earned only where the window is really in doubt.
+    int e;
+    if (lowerEstimate >= beta || upperEstimate <= alpha) {
+        e = (pos.tacticalSwing < 0 && !(here.flags & kNodeHashOrResearch)) ? pos.tacticalSwing : 0;
+    } else {
+        e = straddleExtension(pos, here, parent, side, ply, nullWindow, tableFlags, evasionInfo, staticEval, alpha,
+                              beta);
+    }
+    if (currentEdition().plainExtensions && ply > 2 * searchState.iterationDepth) e /= 2;
+    if (e > 32) e = 32;
+    depthFraction += e;
+    if (depthFraction >= 32) {
+        depth += 1;
+        depthFraction -= 32;
+    }
+
+    // 12. Second cut with the possibly extended depth.
+    if (nullWindow != 0 && hasBound(tableFlags) && table.depth >= depth &&
+        tableCut(table, ply, alpha, beta, best, lowerEstimate, upperEstimate, result, thread) == TableCut::Return)
+        return result;
+
+    const u32 childFlags = nodeFlags & ~(kVerification | kFullWidthRequest);
+
+    // 13. Null move.
+    {
+        int margin = 16383;
+        if (!inCheck && !(here.flags & strongThreatFlag(side))) {
+            margin = pos.hangSum[side];
+            if (hasAdvancedPawn(pos, other)) margin += promotionThreat(pos, side, 0, depth);
+        }
+        const int sel = selectivity();
+        const bool upperBoundBelow = (tableFlags & kBoundMask) == kBoundUpper && table.score < beta &&
+                                     table.depth >= depth - 4;
+        if (staticEval - margin >= beta && !(tableFlags & kTableExtend) && !(nodeFlags & kVerification) &&
+            (sel & 1) && here.move != NullMove && nonPawnPieces(pos, side) > 0 && nullWindow != 0 &&
+            !upperBoundBelow) {
+            int reduction = 1;
+            if (sel & 4) {
+                reduction = 2;
+                if (option(kOptionSmartSearch) && depth < 3 && nonPawnPoints(pos, side) <= 8) reduction = 1;
+                if ((sel & 2) && parent.move != NullMove) {
+                    const bool deep = depth >= 8 || (depth >= 6 && nonPawnPoints(pos, side) > 8);
+                    reduction = (deep || !option(kOptionSmartSearch)) ? 3 : 2;
+                }
+            }
+            // Close to the horizon a clear surplus is trusted without the null move.
+            if (depth <= reduction && sel != 1 && !(here.flags & threatFlag(side)) &&
+                staticEval - margin - 32 * (depth - 1) >= beta)
+                return staticEval;
+            {
+                makeNull(pos);
+                int v;
+                if (depth > reduction + 1)
+                    v = -search(pos, ply + 1, depth - reduction - 1, depthFraction, -beta, 1 - beta, childFlags,
+                                -nullWindow);
+                else
+                    v = -quiescence(pos, ply + 1, 0, -beta, 1 - beta, childFlags);
+                unmakeNull(pos);
+                if (stopRequested(thread)) return 0;
+                if (v < -kMateBound) tableFlags |= kTableExtend;
+                if (v >= beta) {
+                    bool verified = true;
+                    if (nonPawnPieces(pos, side) <= 1 && depth > 4) {
+                        v = search(pos, ply, depth - 4, depthFraction, alpha, beta,
+                                   (nodeFlags & ~kFullWidthRequest) | kVerification, -nullWindow);
+                        if (stopRequested(thread)) return 0;
+                        verified = v >= beta;
+                    }
+                    if (verified) {
+                        storeTable(pos, side, currentGeneration() | kBoundLower, v, staticEval, depth, ply, 0);
+                        return v;
+                    }
+                }
+            }
+        }
+    }
+
+    // 14. Moves.
+    if (!inCheck) {
+        if (hashMove == 0 && (here.flags & kSuggestedMoveFlag)) {
+            Move suggested = here.suggestedMove;
+            if (validateMove(pos, side, suggested))
+                hashMove = suggested;
+            else
+                here.flags &= ~kSuggestedMoveFlag;
+        }
+        n = generateAll(pos, side, ply, kModeFullWidth);
+        if (n == 0) return searchState.drawScore[side];
+    }
+    ScoredMove* const listBegin = pos.listStart[ply];
+    ScoredMove* const listEnd = pos.listStart[ply + 1];
+
+    // 15. Sharpen PV: without a hash move a principal variation node first iterates at shallow depths.
+    u32 local = 0;
+    const int fullDepth = depth;
+    const int fullCount = n;
+    const bool sharpen = currentEdition().hasSharpenPv ? option(kOptionSharpenPv) : true;
+    if (nullWindow == 0 && hashMove == 0 && depth > 2 && sharpen) {
+        depth = 2 - (depth % 2);
+        local |= kLocalIterative;
+    }
+
+    // 16. Futility and the move loop.
+    int futilityMargin = 0;
+    if (depth <= 2 && option(kOptionFutility) && !inCheck && nullWindow != 0) {
+        futilityMargin = depth >= 1 ? 128 << (depth - 1) : 0;
+        if (staticEval + futilityMargin <= alpha) local |= kLocalFutility;
+    }
+    if (hashMove) {
+        for (ScoredMove* m = listBegin; m != listEnd; ++m)
+            if ((m->move & 0x7FFF) == (hashMove & 0x7FFF)) {
+                m->score = kHashMoveScore;
+                if (hashMove & kCheckBit) m->move |= kCheckBit;
+                break;
+            }
+    }
+
+    const ScoredMove* cutEntry = nullptr;
+    for (;;) {
+        int movesSearched = 0;
+        for (ScoredMove* entry = listBegin; entry != listEnd; ++entry) {
+            pickMove(entry, listEnd);
+            const Move move = entry->move;
+            const int from = moveFrom(move), to = moveTo(move);
+
+            // c. Futility: quiet moves that cannot lift a hopeless node are not even made.
+            if (local & kLocalFutility) {
+                const bool prunable =
+                    entry->score < kHashMoveScore && !forcingCode(fullCode(move)) &&
+                    successRatio[side][historyIndexOf(pos, move)] <= pruneThreshold && !pawnRunsFree(pos, side, from, to) &&
+                    !givesCheck(pos, move, side);
+                if (prunable) {
+                    best = std::max(best, staticEval + futilityMargin);
+                    continue;
+                }
+            }
+
+            // d. Make it; a move that leaves the own king attacked is marked and dropped.
+            const int movedType = pos.pieceType[from];
+            make(pos, move & 0x7FFF);
+            if (leftKingAttacked(pos)) {
+                entry->score = kIllegalScore;
+                unmake(pos);
+                continue;
+            }
+            UndoEntry& child = *pos.undoTop;
+            int v;
+            if (pos.ply - pos.lastIrreversible > 3 && isRepetition(pos)) {
+                // e. A repetition is a draw; the child is not searched.
+                v = searchState.drawScore[side];
+                pvLine(thread, ply + 1)[0] = 0;
+            } else if (depth - 1 < 1) {
+                // f. The child is a quiescence node.
+                if (movesSearched == 0) {
+                    v = -quiescence(pos, ply + 1, 0, -beta, -alpha, childFlags);
+                } else {
+                    v = -quiescence(pos, ply + 1, 0, -alpha - 1, -alpha, childFlags);
+                    if (v > alpha && v < beta) v = -quiescence(pos, ply + 1, 0, -beta, -v, childFlags);
+                }
+            } else {
+                // g. Full-width child.
+                if (entry->score >= kHashMoveScore) child.flags |= kNodeHashOrResearch;
+                classify(pos, side, to, alpha, nullWindow);
+                if (movesSearched == 0) {
+                    int fraction = depthFraction;
+                    if (inCheck && upperEstimate > alpha && lowerEstimate < beta &&
+                        ((tableFlags & kTableExtend) || n == 1))
+                        fraction += (nullWindow == 0 && entry->score >= kHashMoveScore && extendSearch) ? 24 : 16;
+                    v = -search(pos, ply + 1, depth - 1, fraction, -beta, -alpha, childFlags, -nullWindow);
+                } else {
+                    bool searchFull = true;
+                    v = 0;
+                    const bool childInCheck = (child.flags & kNodeInCheck) != 0;
+                    const bool lateQuiet = !inCheck && !forcingOrCastleCode(fullCode(move)) && !childInCheck &&
+                                           !(child.flags & kNodeAdvancedPasser);
+                    const bool hopeless =
+                        option(kOptionOptimisticSearch) && child.moveBalance < 0 && pos.tacticalSwing <= 0 &&
+                        (!childInCheck || pos.attacks[side][pos.kingSquare(other)].attackers == pos.slotBit[to]);
+                    if (movesSearched >= 3 && nullWindow != 0 &&
+                        successRatio[side][historyIndex(movedType, to)] < pruneThreshold && (lateQuiet || hopeless)) {
+                        // Late move: a reduced null-window look first.
+                        child.flags |= kNodeReduced;
+                        if (depth - 1 < 2)
+                            v = -quiescence(pos, ply + 1, 0, -alpha - 1, -alpha, childFlags);
+                        else
+                            v = -search(pos, ply + 1, depth - 2, depthFraction, -alpha - 1, -alpha, childFlags,
+                                        -nullWindow);
+                        child.flags &= ~kNodeReduced;
+                        if (v <= alpha)
+                            searchFull = false;
+                        else
+                            child.flags |= kNodeHashOrResearch;
+                    }
+                    if (searchFull && !stopRequested(thread)) {
+                        v = -search(pos, ply + 1, depth - 1, depthFraction, -alpha - 1, -alpha, childFlags,
+                                    -nullWindow);
+                        if (v > alpha && v < beta) {
+                            if (pos.tacticalSwing < 0) pos.tacticalSwing = 0;
+                            v = -search(pos, ply + 1, depth - 1, depthFraction, -beta, -v, childFlags, 0);
+                        }
+                    }
+                }
+            }
+
+            // h. Evasions that lose to mate do not count as replies.
+            if (v < -kMateBound && inCheck) --n;
+            // i. A better move.
+            const bool checks = (child.flags & kNodeInCheck) != 0;
+            if (v > best && !stopRequested(thread)) {
+                best = v;
+                if (v > alpha) {
+                    alpha = v;
+                    updatePv(thread, ply, checks ? Move(move | kCheckBit) : Move(move & 0x7FFF));
+                    if (v >= beta) {
+                        entry->score = static_cast<i16>(kHashMoveScore + depth);
+                        cutEntry = entry;
+                    }
+                }
+            }
+            // j. Every further move is searched with a null window.
+            ++movesSearched;
+            nullWindow = 1;
+            unmake(pos);
+            if (stopRequested(thread)) return 0;
+            if (best >= beta) break;
+        }
+
+        if (!(local & kLocalIterative)) break;
+        // End of a Sharpen PV iteration: its best move leads the next one.
+        const Move head = line[0];
+        if (head) {
+            for (ScoredMove* m = listBegin; m != listEnd; ++m)
+                if ((m->move & 0x7FFF) == (head & 0x7FFF)) {
+                    m->score = static_cast<i16>(kHashMoveScore + depth);
+                    break;
+                }
+        }
+        if (best <= entryAlpha && !(local & kLocalRetried)) {
+            local |= kLocalRetried;
+            alpha = -kInfinity;
+        } else {
+            local &= ~kLocalRetried;
+            depth += 2;
+            alpha = entryAlpha;
+        }
+        if (depth + 1 >= fullDepth) {
+            depth = fullDepth;
+            local &= ~kLocalIterative;
+        }
+        n = fullCount;
+        best = -kInfinity;
+        nullWindow = 0;
+        cutEntry = nullptr;
+        line[0] = 0;
+    }
+
+    // 18. End of the node.
+    if (best == -kInfinity) return inCheck ? matedAt(ply) : searchState.drawScore[side];
+    const u32 bound = best >= beta ? kBoundLower : (best > entryAlpha ? kBoundExact : kBoundUpper);
+    u32 flags = bound | (tableFlags & (kTableLocked | kTableExtend));
+    if (inCheck && n == 1) flags |= kTableExtend;
+    storeTable(pos, side, currentGeneration() | flags, best, staticEval, depth, ply, line[0]);
+    if (best >= beta && cutEntry && !(line[0] & 0x6000)) recordCutoff(pos, side, ply, depth, cutEntry, listBegin);
+    return best;
+}
+
+}  // namespace zelmar

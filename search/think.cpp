@@ -1,0 +1,207 @@
+#include "search/think.h"
+
+#include <cstdio>
+
+#include "board/game_moves.h"
+#include "board/game_record.h"
+#include "board/root.h"
+#include "eval/general_evaluation.h"
+#include "eval/root_preparation.h"
+#include "eval/style.h"
+#include "search/move_ordering.h"
+#include "search/root_moves.h"
+#include "search/root_search.h"
+#include "search/score.h"
+#include "search/search_state.h"
+#include "search/stop_flags.h"
+#include "search/transposition_table.h"
+#include "shell/line_reader.h"
+#include "shell/option_flags.h"
+#include "shell/search_reports.h"
+#include "shell/settings.h"
+#include "shell/time_control.h"
+
+namespace zelmar {
+
+namespace {
+
+constexpr int kEasyMoveMargin = 96;
+
+inline bool stopped() { return stopRequested(0); }
+
+// Everything a fresh search starts from: option snapshot, draw scores, style,
+// table generation, ordering statistics, the root move list and its first scores.
+void prepareSearch(Position& root) {
+    const int side = root.sideToMove;
+    if (outOfBookPly == -1) {
+        outOfBookPly = root.ply - 2;
+        firstSearchKeyLow = root.keyLow;
+        firstSearchKeyHigh = root.keyHigh;
+    }
+    settings.searchFlags = settings.optionFlags;
+    searchState.repetitionStart = root.ply;
+    searchState.drawScore[side] = -settings.drawValue;
+    searchState.drawScore[side ^ 1] = settings.drawValue;
+    resetReports();
+    searchState.rootValueSum[White] = root.valueSum[White];
+    searchState.rootValueSum[Black] = root.valueSum[Black];
+    setEvalStyle(static_cast<int>((settings.searchFlags & kOptionPlayingStyleMask) >> 8), side);
+    newTableSearch();
+    ageOrderingStatistics((settings.searchFlags & kOptionRetainHash) != 0);
+
+    rootState.bestMoveChanges = 0;
+    for (int t = 0; t < engineState.threadsInUse; ++t) nodeCounters[t].nodes = 0;
+    rootState.seldepth = 0;
+    rootState.score = 0;
+    rootState.iterationsSinceChange = 0;
+    rootState.easyMove = false;
+    rootState.resultFlags = 0;
+    rootState.failMark = 0;
+    resetEvaluationMargins(root);
+
+    prepareRoot(root);
+    rootState.windowLower = -kMateBound;
+    rootState.windowUpper = kMateBound;
+    scoreRootMoves(root);
+}
+
+// Swindle: with a material lead in an ending the evaluation calls drawn, and time
+// to think, the engine keeps playing for the win.
+void decideSwindle(const Position& root) {
+    const int side = root.sideToMove;
+    searchState.swindleMode = (settings.searchFlags & kOptionSwindle) &&
+                              root.valueSum[side] >= root.valueSum[side ^ 1] + 128 &&
+                              (root.undoTop->flags & 0x800) && searchMaximum() > 30;
+}
+
+// The bookkeeping after a finished iteration: order, next window, mate and
+// only-move stops, the easy move and the score range.
+void finishIteration(int depth, int score) {
+    rootState.score = score;
+    if (depth == 1)
+        sortRootMovesByScore();
+    else
+        sortRootMovesByNodes();
+    ++rootState.iterationsSinceChange;
+
+    if (score > kMateBound) {
+        rootState.windowLower = score - 1;
+        rootState.windowUpper = kInfinity;
+        rootState.resultFlags |= kRootMateSeen;
+    } else if (score < -kMateBound) {
+        rootState.windowLower = -kInfinity;
+        rootState.windowUpper = score + 1;
+        rootState.resultFlags |= kRootMateSeen | kRootBeingMated;
+    } else {
+        rootState.windowLower = score - 32;
+        rootState.windowUpper = score + 32;
+    }
+    if (score > kMateBound && kInfinity - score <= depth) stopRunningSearch(kStopMateFound);
+    onlyMoveCheck();
+
+    if (depth == 1)
+        rootState.easyMove =
+            rootState.count > 1 && rootState.moves[0].score > rootState.moves[1].score + kEasyMoveMargin;
+    if (depth <= 2) {
+        rootState.minimumScore = rootState.maximumScore = score;
+    } else {
+        if (score < rootState.minimumScore) rootState.minimumScore = score;
+        if (score > rootState.maximumScore) rootState.maximumScore = score;
+    }
+}
+
+void iterate(Position& root) {
+    while (!stopped() && rootState.iterationDepth < kMaxIterationDepth && iterationGate()) {
+        const int depth = rootState.iterationDepth;
+        rootState.searchState = kStateIterationStart;
+        rootState.failMark = 0;
+        if (reportState.linesStarted) reportIterationStart(depth);
+        const int score = rootSearch(root, depth);
+        if (!stopped()) finishIteration(depth, score);
+    }
+}
+
+// A ponder search reports its move only once the opponent has played the
+// expected move or the interface has told it to stop.
+void waitForPonderEnd() {
+    while (engineState.searchMode == kSearchPonder && engineState.stopReason != kStopByCommand)
+        readAndDispatchLines();
+}
+
+// The best move goes into the game record with what the search knows about it,
+// and is taken back so the root stays the position the search started from.
+void recordBestMove(const RootMove& best, u64 nodes) {
+    if (!applyGameMove(best.pv[1] & 0x7FFF)) return;
+    GameRecordEntry& entry = gameRecord.entries[gameRecord.current];
+    entry.score = best.score;
+    entry.nodes = nodes;
+    const int depth = rootState.iterationDepth < 63 ? rootState.iterationDepth : 63;
+    entry.textHint = static_cast<u16>((entry.textHint & 0x3FF) | (depth << 10));
+    entry.flags = static_cast<u16>((entry.flags & kRecordInCheck) | (best.flags & (kRootPlayed | kRootBook | kRootKindMask)));
+    takeBackGameMove();
+}
+
+void endSearch(Position& root, SearchMode mode) {
+    const bool gameOver = (rootState.resultFlags & kRootGameOver) != 0;
+    RootMove& best = rootState.moves[0];
+    if (!gameOver) reportFirstLineIfNone();
+    if (mode == kSearchBenchmark) return;
+    if (gameOver) {
+        // Mate or stalemate on the board: the result goes into the game record,
+        // and the interface still gets its answer.
+        if (mode < kSearchPonder) {
+            gameRecord.entries[gameRecord.current].flags |= static_cast<u16>(rootState.resultFlags & kRootKindMask);
+            engineState.stopReason = 0;
+        }
+        if (mode == kSearchPonder) waitForPonderEnd();
+        std::fputs("bestmove 0000\n", stdout);
+        std::fflush(stdout);
+        return;
+    }
+    if (mode == kSearchPonder) waitForPonderEnd();
+    reportEndOfSearch();
+    const u32 limit = settings.speedLimit;
+    if (limit == 0 || (best.flags & kRootBook) || limit >= engineState.baselineSpeed / 16) best.flags |= kRootPlayed;
+    recordBestMove(best, countNodes());
+    (void)root;
+}
+
+}  // namespace
+
+StopReason think(SearchMode mode) {
+    Position& root = rootPosition();
+    engineState.searchMode = mode;
+    engineState.stopReason = 0;
+    clearStopFlags();
+
+    const bool continued = rootState.iterationDepth != 0;
+    if (!continued) {
+        prepareSearch(root);
+        if (rootState.resultFlags & kRootGameOver) stopRunningSearch(kStopNoMove);
+    } else if ((rootState.moves[0].flags & kRootDecided) ||
+               (rootState.count > 1 && rootState.moves[1].score < -kMateBound) ||
+               rootState.iterationDepth > kMaxIterationDepth) {
+        stopRunningSearch(kStopContinued);
+    }
+    allocateTime();
+    decideSwindle(root);
+    if (!stopped()) iterate(root);
+
+    endSearch(root, mode);
+    const SearchMode endMode = engineState.searchMode;
+    const StopReason reason = engineState.stopReason;
+    engineState.nodeTotals[root.sideToMove] += countNodes();
+    if (endMode != kSearchPonder && rootState.count > 0 && !(rootState.resultFlags & kRootGameOver))
+        lastBestMove = rootState.moves[0].pv[1] & 0x7FFF;
+    if (endMode == kSearchTimed) {
+        engineState.engineColour ^= 1;
+        engineState.searchMode = (reason & 0x80) ? 1 : 3;
+        previousSearchScore = rootState.score;
+    } else {
+        engineState.searchMode = reason < 20 ? 2 : 1;
+    }
+    rootState.iterationDepth = 0;
+    return reason;
+}
+
+}  // namespace zelmar

@@ -1,0 +1,82 @@
+#include "shell/go_command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "board/root.h"
+#include "search/root_moves.h"
+#include "search/think.h"
+#include "shell/engine_state.h"
+#include "shell/keywords.h"
+#include "shell/move_text.h"
+#include "shell/time_control.h"
+
+namespace zelmar {
+
+namespace {
+
+// The rest of the line after "searchmoves": every token is a move to search.
+void readSearchMoves(const char* cursor) {
+    const Position& root = rootPosition();
+    while (*cursor) {
+        const char* end = std::strchr(cursor, ' ');
+        const std::size_t length = end ? static_cast<std::size_t>(end - cursor) : std::strlen(cursor);
+        const Move move = readMoveText(std::string_view(cursor, length), root);
+        if (move && searchMoves.count < static_cast<int>(std::size(searchMoves.moves)))
+            searchMoves.moves[searchMoves.count++] = move;
+        cursor += length;
+        skipSpaces(cursor);
+    }
+}
+
+// Skips an unknown parameter word and the spaces after it.
+void skipToken(const char*& cursor) {
+    while (*cursor && *cursor != ' ') ++cursor;
+    skipSpaces(cursor);
+}
+
+}  // namespace
+
+void goCommand(const char* cursor) {
+    resetSearchLimits();
+    SearchMode mode = kSearchTimed;
+    u32 time[2] = {0, 0}, increment[2] = {0, 0}, movesToGo = 0;
+    while (*cursor) {
+        if (matchKeyword(cursor, "searchmoves")) {
+            readSearchMoves(cursor);
+            break;
+        }
+        if (matchKeyword(cursor, "ponder")) {
+            mode = kSearchPonder;
+        } else if (matchKeyword(cursor, "wtime")) {
+            time[White] = static_cast<u32>(std::max(1, readNumber(cursor)));
+        } else if (matchKeyword(cursor, "btime")) {
+            time[Black] = static_cast<u32>(std::max(1, readNumber(cursor)));
+        } else if (matchKeyword(cursor, "winc")) {
+            increment[White] = static_cast<u32>(readNumber(cursor));
+        } else if (matchKeyword(cursor, "binc")) {
+            increment[Black] = static_cast<u32>(readNumber(cursor));
+        } else if (matchKeyword(cursor, "movestogo")) {
+            movesToGo = static_cast<u32>(readNumber(cursor));
+        } else if (matchKeyword(cursor, "depth")) {
+            setMaximumDepth(std::max(1, readNumber(cursor)));
+        } else if (matchKeyword(cursor, "nodes") || matchKeyword(cursor, "mate")) {
+            readNumber(cursor);
+        } else if (matchKeyword(cursor, "movetime")) {
+            setMoveTime(static_cast<u32>(readNumber(cursor)));
+        } else if (matchKeyword(cursor, "infinite")) {
+            setNoClock();
+        } else {
+            std::printf("info string unknown UCI go <%s> command\n", cursor);
+            skipToken(cursor);
+        }
+    }
+    const int side = rootPosition().sideToMove;
+    engineState.engineColour = side;
+    if (time[side] != 0) setClockFromGo(time[side], increment[side], movesToGo);
+    think(mode);
+}
+
+}  // namespace zelmar
