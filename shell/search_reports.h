@@ -15,6 +15,10 @@ struct ReportState {
 };
 extern ReportState reportState;
 
+// Room for any report: a principal variation line of 63 moves, or the
+// end-of-search text.
+constexpr int kReportTextSize = 1024;
+
 // Search start: flags cleared; lines come from the start when MultiPV > 1.
 void resetReports();
 // All threads' nodes; refreshes lastNodeCount.
@@ -37,7 +41,8 @@ void reportFirstLineIfNone();
 // The statistics line and "bestmove" (with " ponder" when the best line has a
 // second move), printed in one piece.
 void reportEndOfSearch();
-// The end-of-search text alone (statistics line, "bestmove ..."), for printing later.
+// The end-of-search text alone (statistics line, "bestmove ..."), for printing
+// later; `out` needs kReportTextSize characters. Returns the text length.
 int formatEndOfSearch(char* out, u32 elapsed, Move best, Move ponder);
 
 }  // namespace zelmar
