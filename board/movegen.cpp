@@ -81,31 +81,10 @@ ScoredMove* standardCastling(const Position& pos, int side, int king, ScoredMove
     return out;
 }
 
-// Chess960 castling: the move names the castling rook's square. Every square the
-// king crosses, its own included, must be safe, and both pieces' paths clear of
-// anything but each other.
 ScoredMove* chess960Castling(const Position& pos, int side, int king, ScoredMove* out) {
-    const AttackRecord* enemy = pos.attacks[side ^ 1];
-    if (enemy[king].weights) return out;
-    const int base = king & 56;
     for (int wing = 0; wing < 2; ++wing) {
         const int rook = castlingSetup.rookSquare[side][wing];
-        if (pos.pieceType[rook] != Rook || pos.pieceColour[rook] != side || pos.movedCount[rook] != 0) continue;
-        if ((wing == 0) != (rook > king)) continue;
-        const int kingTo = base + (wing == 0 ? 6 : 2), rookTo = base + (wing == 0 ? 5 : 3);
-        bool legal = true;
-        const int step = kingTo > king ? 1 : -1;
-        for (int q = king; q != kingTo && legal; ) {
-            q += step;
-            legal = emptyOrRook(pos, q, rook) && !enemy[q].weights;
-        }
-        // The rook's path to its square, and its square itself, must be free as well.
-        const int rookStep = rookTo > rook ? 1 : -1;
-        for (int q = rook; q != rookTo && legal; ) {
-            q += rookStep;
-            legal = q == king || emptyOrRook(pos, q, rook);
-        }
-        if (legal) out = push(out, makeMove(king, rook, KindCastle), 0);
+        if (chess960CastlingAllowed(pos, side, king, rook)) out = push(out, makeMove(king, rook, KindCastle), 0);
     }
     return out;
 }
@@ -117,6 +96,30 @@ inline ScoredMove* finish(Position& pos, int side, int ply, int mode, ScoredMove
 }
 
 }  // namespace
+
+// The move names the castling rook's square. Every square the king crosses, its
+// own included, must be safe, and both pieces' paths clear of anything but each other.
+bool chess960CastlingAllowed(const Position& pos, int side, int king, int rook) {
+    const int wing = rook > king ? 0 : 1;
+    if (rook != castlingSetup.rookSquare[side][wing]) return false;
+    if (pos.pieceType[rook] != Rook || pos.pieceColour[rook] != side || pos.movedCount[rook] != 0) return false;
+    const AttackRecord* enemy = pos.attacks[side ^ 1];
+    if (enemy[king].weights) return false;
+    const int base = king & 56;
+    const int kingTo = base + (wing == 0 ? 6 : 2), rookTo = base + (wing == 0 ? 5 : 3);
+    const int step = kingTo > king ? 1 : -1;
+    for (int q = king; q != kingTo;) {
+        q += step;
+        if (!emptyOrRook(pos, q, rook) || enemy[q].weights) return false;
+    }
+    // The rook's path to its square, and its square itself, must be free as well.
+    const int rookStep = rookTo > rook ? 1 : -1;
+    for (int q = rook; q != rookTo;) {
+        q += rookStep;
+        if (q != king && !emptyOrRook(pos, q, rook)) return false;
+    }
+    return true;
+}
 
 ScoredMove* generatePromotions(const Position& pos, int side, int mode, int from, int to, ScoredMove* out) {
     const int capture = pos.pieceType[to] ? captureScore(pos, to) : 0;

@@ -23,6 +23,11 @@ int generateEvasions(Position& pos, int side, int ply, int mode, int& info);
 // The promotion moves of one pawn move, appended at `out`; returns the new end.
 ScoredMove* generatePromotions(const Position& pos, int side, int mode, int from, int to, ScoredMove* out);
 
+// Chess960: may the unmoved king of `side` on `king` castle with the rook on `rook`
+// (the move that names the rook's square)? The rook must be one of the game's
+// castling rooks, unmoved, and the squares both pieces cross free and safe.
+bool chess960CastlingAllowed(const Position& pos, int side, int king, int rook);
+
 // 0, or (checking piece type | direction * 8) when the move gives check; a pawn's
 // direct check returns 1.
 int givesCheck(const Position& pos, Move move, int side);

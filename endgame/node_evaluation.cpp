@@ -11,6 +11,7 @@
 #include "eval/general_evaluation.h"
 #include "eval/root_preparation.h"
 #include "eval/style.h"
+#include "search/eval_cache.h"
 #include "search/search_state.h"
 #include "shell/settings.h"
 
@@ -134,6 +135,11 @@ int nodeEvaluation(Position& pos, int side, int ply, int depth, int alpha, int b
         return drawScore;
     }
 
+    // A full evaluation of this position made earlier is taken as it stands.
+    EvalCacheEntry* const cached = evalCacheSlot(pos, side);
+    if (cached && restoreCachedEvaluation(*cached, pos, entry))
+        return rootMode ? rootEpilogue(entry.staticEval) : entry.staticEval;
+
     bool classified = false;
     if (pos.valueSum[White] <= kClassificationLimit && pos.valueSum[Black] <= kClassificationLimit) {
         classified = true;
@@ -249,6 +255,7 @@ int nodeEvaluation(Position& pos, int side, int ply, int depth, int alpha, int b
     entry.staticEval = static_cast<i16>(value);
     entry.evalMargin = static_cast<u8>(pos.secondThreat[side] >> 3);
     entry.flags |= verdict.resultKind;
+    if (cached && (entry.flags & kNodeFullEvaluation)) cacheEvaluation(*cached, pos, entry);
 
     return rootMode ? rootEpilogue(value) : value;
 }

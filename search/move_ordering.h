@@ -17,12 +17,13 @@ extern u8 successRatio[2][384];
 extern i32 pruneThreshold;
 
 // After a node ended with the quiet move `cut` (code 0 or 1): killers of the ply,
-// history score, tries and successes; the quiet moves tried before it (from
-// `listBegin` up to `cut`) count a try each. The move is not made.
+// history score, tries and successes; the quiet moves tried or skipped before it
+// (from `listBegin` up to `cut`, leaving out illegal ones and those marked as cuts
+// at this depth) count a try each. The move is not made. Other cuts change nothing.
 void recordCutoff(Position& pos, int side, int ply, int depth, const ScoredMove* cut, const ScoredMove* listBegin);
 // History credit for the best root move when it is quiet.
 void rootBonus(const Position& pos, int side, Move move, int depth);
-// Adds depth x depth to a history score, halving the whole table past 60000.
+// Adds `amount` to a history score, halving the tables of both colours past 60000.
 void addHistoryScore(int side, int index, int amount);
 // Fresh statistics (historyTries 1, others 0) and no killers at the root.
 void clearOrderingStatistics();
@@ -30,8 +31,9 @@ void clearOrderingStatistics();
 void ageOrderingStatistics(bool retainHash);
 // The prune threshold for a search with the given time target.
 void setPruneThreshold(u32 targetMs);
-// Can `side` play `move` here? Completes the kind bits (capture, queen promotion,
-// en passant, castling). Pins and checks are not tested.
+// Can `side` play `move` here? Sets the kind from the board (capture, queen
+// promotion unless an under-promotion is named, en passant, castling), so a stale
+// kind never reaches make. Pins and checks are not tested.
 bool validateMove(const Position& pos, int side, Move& move);
 // Swaps the highest-scored entry of [current, end) into `current` (the earliest on ties).
 inline void pickMove(ScoredMove* current, ScoredMove* end) {

@@ -173,6 +173,7 @@ StopReason think(SearchMode mode) {
     engineState.searchMode = mode;
     engineState.stopReason = 0;
     clearStopFlags();
+    startSearchClock();
 
     const bool continued = rootState.iterationDepth != 0;
     if (!continued) {

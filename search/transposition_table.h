@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "board/position.h"
+#include "search/keyed_entry.h"
 
 namespace zelmar {
 
@@ -14,6 +15,31 @@ constexpr u32 kBoundLower = 0x80;
 constexpr u32 kBoundExact = 0xC0;
 constexpr u32 kBoundMask = 0xC0;
 constexpr u32 kTableLocked = 0x8000;   // from the position learning file
+
+// A table entry: wordA = (score + 16384) << 16 | flags word (depth in bits 8-13),
+// wordB = move depth (a locked entry: its learning age) << 16 | move.
+using TTEntry = KeyedEntry;
+
+// How a budget of kilobytes is divided: the evaluation cache gets half of the
+// largest power of two not above it, the table the rest; each of the two table
+// arrays holds 32 entries per table kilobyte, indexed within the power of two
+// `range` that is not below `entries` (64 for a one-kilobyte table).
+struct TableGeometry {
+    u32 cacheKb;
+    u32 tableKb;
+    u32 entries;
+    u32 range;
+};
+TableGeometry tableGeometry(u32 kilobytes);
+// The size to try after `kilobytes` could not be had: a power of two P is followed
+// by 3P/4, any other size by the largest power of two below it; 0 ends the search.
+u32 nextTableSize(u32 kilobytes);
+// First entry of the key's bucket of four: a multiple of 4 below `range`, folded
+// down by range / 2 when it lies beyond the array.
+constexpr u32 bucketStart(u32 keyHigh, u32 entries, u32 range) {
+    const u32 start = keyHigh & ((range - 1) & ~3u);
+    return start < entries ? start : start - range / 2;
+}
 
 // What a probe returns on a hit.
 struct TableHit {
@@ -44,6 +70,8 @@ void newTableSearch();
 u32 currentGeneration();
 // Fill of the table in per mille.
 u32 hashfull();
+// The position's bucket of four entries for `side` to move; nullptr without a table.
+TTEntry* tableBucket(const Position& pos, int side);
 
 // Locked entries for the position learning file.
 struct LockedEntry {

@@ -5,12 +5,15 @@
 #include "board/setup.h"
 #include "eval/root_preparation.h"
 #include "shell/engine_state.h"
+#include "shell/time_control.h"
 
 namespace zelmar {
 
 void setUpNewGame() {
     setupPosition(rootPosition(), standardPlacement(), kStandardStart, kSetupAllRights);
     resetDevelopment();
+    resetTimeControlPeriods();
+    outOfBookPly = -1;
     gameRecord.plyCount = 1;
     gameRecord.sideToMove = White;
     gameRecord.moveNumberOffset = 0;

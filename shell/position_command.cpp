@@ -11,6 +11,7 @@
 #include "shell/fen_reader.h"
 #include "shell/keywords.h"
 #include "shell/move_text.h"
+#include "shell/time_control.h"
 #include "shell/new_game.h"
 
 namespace zelmar {
@@ -67,7 +68,10 @@ void playMoveList(const char* cursor) {
         if (replaying) replaying = followsRecordedGame(read);
         if (read == 0) continue;
         const Move move = findLegalMove(root, moveFrom(read), moveTo(read), moveKind(read));
-        if (move != 0) applyGameMove(move);
+        if (move == 0 || !applyGameMove(move)) continue;
+        // Back at the position of the engine's first search of this game (for
+        // example a game taken back to there): the book phase counts from here.
+        if (root.keyLow == firstSearchKeyLow && root.keyHigh == firstSearchKeyHigh) outOfBookPly = root.ply - 2;
     }
 }
 

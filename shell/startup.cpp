@@ -6,6 +6,7 @@
 
 #include "board/tables.h"
 #include "editions/edition.h"
+#include "search/transposition_table.h"
 #include "shell/engine_state.h"
 #include "shell/line_reader.h"
 #include "shell/new_game.h"
@@ -47,6 +48,7 @@ void startEngine() {
     engineState.randomState = tickCount();
     resetSettingsToDefaults();
     initTables();
+    settings.hashSizeKb = allocateTable(settings.hashSizeKb);
     setUpNewGame();
 
     // A program on the other end of a pipe must see every line at once.
