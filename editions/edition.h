@@ -29,6 +29,8 @@ struct Edition {
     // Transposition table of the second edition: under Retain Hash, a mate score
     // stored by an earlier search is not trusted unless the entry was learned.
     bool oldMateEntriesUnusable;
+    // Strength limitation: the Elo of a search at 2^c nodes per second, c = 0..23.
+    const int* eloTable;
 };
 
 const Edition& currentEdition();

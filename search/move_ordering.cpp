@@ -9,6 +9,7 @@
 #include "board/history.h"
 #include "board/movegen.h"
 #include "board/root.h"
+#include "search/strength.h"
 #include "shell/engine_state.h"
 #include "shell/settings.h"
 
@@ -24,9 +25,6 @@ namespace {
 constexpr int kHistoryScoreLimit = 60000;   // the killer marks 60001/60002 rank above it
 constexpr int kTriesLimit = 65470;          // counts are halved before they overflow
 constexpr u16 kNotQuiet = 0x6000;           // kind bits of captures, promotions and en passant
-
-// Nodes per second gained from n search threads (16 = one thread's speed).
-constexpr int kThreadSpeedup[8] = {16, 28, 39, 49, 58, 66, 73, 79};
 
 constexpr int kPawnStep[2] = {8, -8};
 

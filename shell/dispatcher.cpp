@@ -6,6 +6,7 @@
 #include "shell/engine_state.h"
 #include "shell/go_command.h"
 #include "shell/keywords.h"
+#include "shell/options.h"
 #include "shell/position_command.h"
 #include "shell/time_control.h"
 
@@ -16,6 +17,7 @@ namespace {
 void announceEngine() {
     std::printf("id name %s\n", currentEdition().engineName);
     std::printf("id author %s\n", kAuthorText);
+    announceOptions();
     std::printf("uciok\n");
 }
 
@@ -66,8 +68,7 @@ int dispatchCommand(const char* line) {
     if (matchKeyword(cursor, "setoption")) {
         if (!matchKeyword(cursor, "name")) return unknownCommand(cursor);
         if (searchRunning()) return kDispatchDefer;
-        // No option can be changed yet; a name that matches no option is ignored
-        // without output.
+        setOption(cursor);
         return kDispatchHandled;
     }
     if (matchKeyword(cursor, "ucinewgame")) {

@@ -12,6 +12,7 @@
 #include "board/root.h"
 #include "eval/root_preparation.h"
 #include "shell/engine_state.h"
+#include "shell/options.h"
 #include "shell/time_control.h"
 
 namespace zelmar {
@@ -166,6 +167,7 @@ bool setUpFenPosition(const FenPosition& fen) {
         return false;
     }
     resetDevelopment();
+    mirrorChess960Option();
     outOfBookPly = -1;
     gameRecord.moveNumberOffset = 2 * fen.fullMove - 2 + (fen.side == Black ? 1 : 0);
     gameRecord.setUpPosition = true;

@@ -5,6 +5,7 @@
 #include "board/setup.h"
 #include "eval/root_preparation.h"
 #include "shell/engine_state.h"
+#include "shell/options.h"
 #include "shell/time_control.h"
 
 namespace zelmar {
@@ -12,6 +13,7 @@ namespace zelmar {
 void setUpNewGame() {
     setupPosition(rootPosition(), standardPlacement(), kStandardStart, kSetupAllRights);
     resetDevelopment();
+    mirrorChess960Option();
     resetTimeControlPeriods();
     outOfBookPly = -1;
     gameRecord.plyCount = 1;

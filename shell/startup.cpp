@@ -11,6 +11,7 @@
 #include "shell/line_reader.h"
 #include "shell/new_game.h"
 #include "shell/settings.h"
+#include "shell/startup_benchmark.h"
 #include "system/clock.h"
 #include "system/console.h"
 #include "system/environment.h"
@@ -50,6 +51,7 @@ void startEngine() {
     initTables();
     settings.hashSizeKb = allocateTable(settings.hashSizeKb);
     setUpNewGame();
+    runStartupBenchmark();
 
     // A program on the other end of a pipe must see every line at once.
     if (standardInputIsTerminal()) {

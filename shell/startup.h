@@ -3,8 +3,8 @@
 namespace zelmar {
 
 // Prints the banner, finds the machine's processors and the data folder, puts the
-// options to their defaults, builds the board tables, sets up a new game and
-// chooses how standard input is watched.
+// options to their defaults, builds the board tables, sets up a new game,
+// measures the machine's search speed and chooses how standard input is watched.
 void startEngine();
 
 // Reads and carries out commands until "quit" or the end of input.

@@ -38,12 +38,15 @@ protected:
         return runProgram(program, input, options);
     }
 
-    // The answer lines after the two banner lines.
+    // The answer lines after the two banner lines, without the option list of
+    // "uci" (whose lines depend on the machine and have tests of their own).
     static std::vector<std::string> answers(const ProgramRun& run) {
         std::vector<std::string> lines = splitLines(run.output);
         EXPECT_GE(lines.size(), 2u) << run.output;
         if (lines.size() < 2) return {};
-        return {lines.begin() + 2, lines.end()};
+        lines.erase(lines.begin(), lines.begin() + 2);
+        std::erase_if(lines, [](const std::string& line) { return line.starts_with("option name "); });
+        return lines;
     }
 
     TemporaryFolder appData;
@@ -133,7 +136,17 @@ TEST_F(EngineProtocol, ArgumentsChangeNothing) {
     options.arguments = {"--help", "-v", "quit"};
     const ProgramRun withArguments = runProgram(kMainProgram, input, options);
     EXPECT_EQ(withArguments.exitStatus, 0);
-    EXPECT_EQ(withArguments.output, plain.output);
+    // The strongest "UCI_Elo" comes from the speed measured at start-up, which
+    // differs from run to run; everything else must be the same.
+    const auto withoutMeasuredElo = [](std::string output) {
+        const std::string prefix = "option name UCI_Elo type spin min 1250 max ";
+        const std::size_t start = output.find(prefix);
+        EXPECT_NE(start, std::string::npos) << output;
+        if (start != std::string::npos)
+            output.erase(start + prefix.size(), output.find(' ', start + prefix.size()) - start - prefix.size());
+        return output;
+    };
+    EXPECT_EQ(withoutMeasuredElo(withArguments.output), withoutMeasuredElo(plain.output));
 }
 
 TEST_F(EngineProtocol, EndOfInputIsRecordedInTheGameFileAndEndsNormally) {

@@ -1,0 +1,27 @@
+#pragma once
+#include "board/types.h"
+
+namespace zelmar {
+
+// What the option list says about the opening book: its state text ("Loaded OK",
+// "READ ONLY BOOK - NO LEARNING" or "NO BOOK FOUND") and its number of positions.
+// The book code keeps it up to date.
+struct BookAnnouncement {
+    const char* status;
+    i32 positions;
+};
+extern BookAnnouncement bookAnnouncement;
+
+// Prints every option line of the answer to "uci", each showing the option's
+// current value.
+void announceOptions();
+
+// Carries out "setoption name ..." with the cursor on the option name. Unknown
+// names, a missing "value" and values out of range are ignored without a word.
+void setOption(const char* cursor);
+
+// Chess960 castling is part of the option word; it follows the castling rules of
+// the position just set up.
+void mirrorChess960Option();
+
+}  // namespace zelmar
