@@ -18,6 +18,7 @@
 #include "search/stop_flags.h"
 #include "search/transposition_table.h"
 #include "shell/engine_state.h"
+#include "shell/option_flags.h"
 #include "shell/search_reports.h"
 #include "shell/settings.h"
 #include "shell/time_control.h"
@@ -51,6 +52,16 @@ u32 decidedKind(Position& pos, int rootSide, RootMove& rm) {
     const int value = -nodeEvaluation(pos, rootSide ^ 1, 2, kRootMode, -kRootEvaluationWindow, kRootEvaluationWindow);
     rm.score = static_cast<i16>(value);
     return pos.undoTop->flags & kResultMask;
+}
+
+// Swindle: a material lead in an ending the evaluation calls drawn, with time
+// to think, keeps the engine playing for the win. Decided from the root's own
+// evaluation, before the moves are scored, so their evaluations see it.
+void decideSwindle(const Position& root) {
+    const int side = root.sideToMove;
+    searchState.swindleMode = (settings.searchFlags & kOptionSwindle) &&
+                              root.valueSum[side] >= root.valueSum[side ^ 1] + 128 &&
+                              (root.undoTop->flags & kResultDrawBit) && searchMaximum() > 30;
 }
 
 // Stable selection by repeated maximum; the exact marks are cleared.
@@ -138,6 +149,14 @@ int searchChild(Position& pos, int depth, int lower, int upper, int nullWindow) 
     return -search(pos, 2, depth - 1, 0, -upper, -lower, 0, -nullWindow);
 }
 
+// A finished search of a root move: its score, and its nodes, which add up over
+// the re-searches that follow a fail high and start afresh otherwise.
+void recordResult(RootMove& rm, u64 nodesBefore, int v) {
+    const u32 spent = static_cast<u32>(countNodes() - nodesBefore);
+    rm.nodes = (rootState.searchState == kStateFailHigh ? rm.nodes : 0) + spent;
+    rm.score = static_cast<i16>(v);
+}
+
 // Part of the main edition's root loop: search one root move with its window
 // and re-search it as the aspiration rules ask. Returns the index the move ends at.
 int searchMoveMain(Position& pos, int index, int depth, int& windowA, int& windowB, int threshold, bool firstSearched) {
@@ -157,9 +176,7 @@ int searchMoveMain(Position& pos, int index, int depth, int& windowA, int& windo
         const u64 before = countNodes();
         const int v = searchChild(pos, depth, lower, upper, nullWindow);
         if (stopped()) return index;
-        const u32 spent = static_cast<u32>(countNodes() - before);
-        rm->nodes = (rootState.searchState == kStateFailHigh ? rm->nodes : 0) + spent;
-        rm->score = static_cast<i16>(v);
+        recordResult(*rm, before, v);
         if (v >= windowB) {
             rootState.searchState = kStateFailHigh;
             rm->pv[2] = 0;
@@ -230,8 +247,7 @@ int searchMoveSecond(Position& pos, int index, int depth, int& windowA, int& win
     u64 before = countNodes();
     int v = searchChild(pos, depth, lower, upper, firstSearched ? 1 : 0);
     if (stopped()) return index;
-    rm->nodes = static_cast<u32>(countNodes() - before);
-    rm->score = static_cast<i16>(v);
+    recordResult(*rm, before, v);
 
     int kind;
     if (v >= windowB) {
@@ -282,13 +298,12 @@ int searchMoveSecond(Position& pos, int index, int depth, int& windowA, int& win
         before = countNodes();
         v = searchChild(pos, depth, lower, upper, 0);
         if (stopped()) return index;
-        rm->nodes += static_cast<u32>(countNodes() - before);
         const bool noProgress = (kind == kStateFailLow && v >= previous) || (kind == kStateFailHigh && v <= previous);
         if (noProgress) {
             rootState.failMark = 2;
             v = previous;
         }
-        rm->score = static_cast<i16>(v);
+        recordResult(*rm, before, v);
         if (v > windowA && v < windowB) {
             if (!noProgress) acceptLine(pos, *rm);
             return index;
@@ -298,11 +313,14 @@ int searchMoveSecond(Position& pos, int index, int depth, int& windowA, int& win
     }
 }
 
-// One pass over the root moves with the aspiration window (windowA, windowB).
-int passOverMoves(Position& root, int depth, int windowA, int windowB) {
+// One pass over the root moves with the aspiration window (windowA, windowB);
+// `best` becomes the best score of the pass. Returns false when a stop cut a
+// root move's search short: that move's result is lost and the pass is void.
+bool passOverMoves(Position& root, int depth, int windowA, int windowB, int& best) {
     const bool second = currentEdition().rootResearchLoop;
     const int multiPv = settings.multiPv;
-    int best = -kInfinity, threshold = -kInfinity;
+    int threshold = -kInfinity;
+    best = -kInfinity;
     bool firstSearched = false;
     root.undoTop->flags |= kNodePrincipal;
 
@@ -319,14 +337,17 @@ int passOverMoves(Position& root, int depth, int windowA, int windowB) {
             i = second ? searchMoveSecond(root, i, depth, windowA, windowB, threshold, firstSearched)
                        : searchMoveMain(root, i, depth, windowA, windowB, threshold, firstSearched);
             unmake(root);
-            if (stopped()) return moves()[0].score;
+            if (stopped()) return false;
         }
 
         // Bookkeeping, searched or not.
         RootMove& rm = moves()[i];
         firstSearched = true;
         const bool inside = rm.score > windowA && rm.score < windowB;
-        rm.flags = inside ? (rm.flags | kRootExact) : (rm.flags & ~kRootExact);
+        // The exact mark speaks of this iteration: it goes when the move is first
+        // met in the iteration, and a move met again after a promotion keeps it.
+        if (rm.depth < depth) rm.flags &= ~kRootExact;
+        if (inside) rm.flags |= kRootExact;
         rm.depth = static_cast<i16>(depth);
         if (second && inside && isMateScore(rm.score))
             rootState.bestDecidedValue = std::max<int>(rootState.bestDecidedValue, rm.score);
@@ -342,7 +363,7 @@ int passOverMoves(Position& root, int depth, int windowA, int windowB) {
             }
         }
     }
-    return best;
+    return true;
 }
 
 }  // namespace
@@ -385,6 +406,7 @@ void scoreRootMoves(Position& root) {
     // The root's own static score, and the first score of every move.
     rootState.score = nodeEvaluation(root, side, 1, kRootMode, -kRootEvaluationWindow, kRootEvaluationWindow);
     root.undoTop->flags |= kNodePrincipal;
+    decideSwindle(root);
     int legal = 0;
     rootState.bestDecidedValue = -kInfinity;
     for (int i = 0; i < rootState.count; ++i) {
@@ -433,20 +455,24 @@ int promote(int index) {
             }
         std::rotate(list + j, list + index, list + index + 1);
     }
+    // The root move in hand now stands at j: its "currmove" line names it there.
+    rootState.currentIndex = j;
     rootEvent(j);
     return j;
 }
 
 int rootSearch(Position& root, int depth) {
+    // A stop inside a root move leaves the best completed move in front.
     const int windowA = settings.multiPv > 1 ? -kInfinity : rootState.windowLower;
-    int best = passOverMoves(root, depth, windowA, rootState.windowUpper);
+    int best;
+    if (!passOverMoves(root, depth, windowA, rootState.windowUpper, best)) return moves()[0].score;
 
     // Second edition: a lost root is searched once more below the best score.
     if (currentEdition().rootResearchLoop && !stopped() && rootState.searchState == kStateFailLow &&
         best <= -kMateBound) {
         rootState.resultFlags |= kRootMateSeen;
         for (int i = 0; i < rootState.count; ++i) moves()[i].depth = static_cast<i16>(depth - 1);
-        best = passOverMoves(root, depth, -kInfinity, best + 1);
+        if (!passOverMoves(root, depth, -kInfinity, best + 1, best)) return moves()[0].score;
     }
 
     // Quiet best moves earn history credit; a fully decided list ends the search.

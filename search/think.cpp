@@ -65,15 +65,6 @@ void prepareSearch(Position& root) {
     scoreRootMoves(root);
 }
 
-// Swindle: with a material lead in an ending the evaluation calls drawn, and time
-// to think, the engine keeps playing for the win.
-void decideSwindle(const Position& root) {
-    const int side = root.sideToMove;
-    searchState.swindleMode = (settings.searchFlags & kOptionSwindle) &&
-                              root.valueSum[side] >= root.valueSum[side ^ 1] + 128 &&
-                              (root.undoTop->flags & 0x800) && searchMaximum() > 30;
-}
-
 // The bookkeeping after a finished iteration: order, next window, mate and
 // only-move stops, the easy move and the score range.
 void finishIteration(int depth, int score) {
@@ -111,8 +102,9 @@ void finishIteration(int depth, int score) {
 }
 
 void iterate(Position& root) {
-    while (!stopped() && rootState.iterationDepth < kMaxIterationDepth && iterationGate()) {
+    while (!stopped() && iterationGate()) {
         const int depth = rootState.iterationDepth;
+        searchState.iterationDepth = depth;
         rootState.searchState = kStateIterationStart;
         rootState.failMark = 0;
         if (reportState.linesStarted) reportIterationStart(depth);
@@ -185,7 +177,6 @@ StopReason think(SearchMode mode) {
         stopRunningSearch(kStopContinued);
     }
     allocateTime();
-    decideSwindle(root);
     if (!stopped()) iterate(root);
 
     endSearch(root, mode);
@@ -202,6 +193,7 @@ StopReason think(SearchMode mode) {
         engineState.searchMode = reason < 20 ? 2 : 1;
     }
     rootState.iterationDepth = 0;
+    searchState.iterationDepth = 0;
     return reason;
 }
 

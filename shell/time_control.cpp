@@ -396,6 +396,7 @@ void rootEvent(int) {
     else if (r.searchState != kStateIterationStart)
         c.extension = dropExtension(score);
     computeDeadline(false);
+    reportBestLines(r.searchState);
 }
 
 void onlyMoveCheck() {

@@ -100,7 +100,8 @@ void allocateTime();
 // marks the start of the iteration for the node share of its best move.
 bool iterationGate();
 // The first root move has been searched, or another root move became best; the
-// caller has already moved it to `index` and counted the best-move change.
+// caller has already moved it to `index` and counted the best-move change. The
+// deadline follows the new state, and the best lines are reported.
 void rootEvent(int index);
 // A single sensible move in a timed search: stop once depth 3 ran for 250 ms.
 void onlyMoveCheck();

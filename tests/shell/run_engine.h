@@ -9,6 +9,22 @@ namespace zelmar::testing {
 struct ProgramRun {
     std::string output;   // everything the program wrote to standard output
     int exitStatus;       // -1 when it did not exit normally (signal or time limit)
+    // For input given in pieces: how much output had arrived when each piece was
+    // written (std::string::npos for a piece never written).
+    std::vector<std::size_t> outputBeforePiece;
+};
+
+// One piece of input for a program that is fed over time. The piece is written
+// once `pauseMs` have passed since the previous piece went out (or since the
+// start) and, when `awaitOutput` is set, once the program has written that text
+// `awaitCount` times since then, or at the latest `awaitLimitMs` after the
+// previous piece.
+struct InputPiece {
+    std::string text;
+    int pauseMs = 0;
+    std::string awaitOutput;
+    int awaitCount = 1;
+    int awaitLimitMs = 5000;
 };
 
 struct RunOptions {
@@ -22,6 +38,11 @@ struct RunOptions {
 // Runs `program` with `input` on its standard input (a pipe, closed once all of
 // it is written) and collects its standard output until it exits.
 ProgramRun runProgram(const std::string& program, const std::string& input, const RunOptions& options = {});
+
+// The same with input written piece by piece; standard input is closed after the
+// last piece. Safe to call from several threads at once.
+ProgramRun runProgram(const std::string& program, const std::vector<InputPiece>& input,
+                      const RunOptions& options = {});
 
 // A fresh directory under the system's temporary folder, removed with everything
 // in it when the object goes.

@@ -1,0 +1,75 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "board/game_moves.h"
+#include "board/movegen.h"
+#include "search/root_moves.h"
+#include "search/search_state.h"
+#include "search/stop_flags.h"
+#include "shell/engine_state.h"
+#include "tests/search/search_fixture.h"
+
+namespace zelmar::testing {
+
+// Where a root move stands in the list now, found by its squares; -1 when absent.
+inline int rootIndexOf(Move move) {
+    for (int i = 0; i < rootState.count; ++i)
+        if ((rootState.moves[i].pv[1] & 0xFFF) == (move & 0xFFF)) return i;
+    return -1;
+}
+
+// Plays game moves given in coordinate text on the root.
+inline void playGameMoves(const std::vector<const char*>& texts) {
+    for (const char* text : texts) {
+        const Move m = readMoveText(text, rootPosition());
+        ASSERT_TRUE(applyGameMove(findLegalMove(rootPosition(), moveFrom(m), moveTo(m), 0))) << text;
+    }
+}
+
+// White is a queen down and can only hold the game by repeating the position a
+// third time with Ng1-f3, a decided draw scored 0. After the first iteration the
+// list is rearranged for the second: a losing move first, searched with the
+// window (-100, 100) that it must fail low against, another losing move next and
+// the draw third. The caller then runs the second iteration's root search.
+struct FailLowBeforeDraw {
+    Move failing, following, draw;
+};
+
+inline FailLowBeforeDraw prepareFailLowBeforeDraw() {
+    prepareSearchTest();
+    setUpFen("4k1nq/8/8/8/8/8/8/4K1N1 w - - 0 1");
+    playGameMoves({"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"});
+    setMaximumDepth(1);
+    think(kSearchBenchmark);
+
+    // After iteration 1 the draw leads the losing moves.
+    RootMove* list = rootState.moves;
+    EXPECT_EQ(list[0].flags & (kRootKindMask | kRootDecided), kKindRepetition | kRootDecided);
+    std::rotate(list, list + 1, list + 3);
+    FailLowBeforeDraw scene{static_cast<Move>(list[0].pv[1] & 0x7FFF), static_cast<Move>(list[1].pv[1] & 0x7FFF),
+                            static_cast<Move>(list[2].pv[1] & 0x7FFF)};
+
+    // The search resumes as at the start of iteration 2.
+    clearStopFlags();
+    engineState.stopReason = 0;
+    engineState.searchMode = kSearchBenchmark;
+    rootState.iterationDepth = 2;
+    searchState.iterationDepth = 2;
+    rootState.searchState = kStateIterationStart;
+    rootState.failMark = 0;
+    rootState.windowLower = -100;
+    rootState.windowUpper = 100;
+    return scene;
+}
+
+// Back to an idle engine after a hand-driven root search.
+inline void endHandDrivenSearch() {
+    engineState.searchMode = 0;
+    rootState.iterationDepth = 0;
+    searchState.iterationDepth = 0;
+}
+
+}  // namespace zelmar::testing
