@@ -1,5 +1,6 @@
 #pragma once
 #include "board/position.h"
+#include "search/search.h"
 
 namespace zelmar {
 
@@ -31,7 +32,51 @@ inline bool pawnRunsFree(const Position& pos, int side, int from, int to) {
 constexpr int kDeepestPly = kMaxPly - 2;
 constexpr int kMoveStackReserve = 256;
 inline bool nearStackLimit(const Position& pos, int ply) {
-    return ply >= kDeepestPly || pos.listStart[ply] + kMoveStackReserve > pos.moveStack + kMoveStackSize;
+    return ply >= kDeepestPly || pos.moveStack + kMoveStackSize - pos.listStart[ply] < kMoveStackReserve;
+}
+
+// How many plies the null move saves. `selectivity` is the option value (0..7):
+// bit 2 asks for the deeper reduction, which Smart Search softens near the horizon
+// when few pieces are left; bits 1 and 2 together allow three plies unless the
+// move before was a null move too.
+constexpr int nullMoveReduction(int selectivity, bool smartSearch, int depth, int nonPawnPoints,
+                                bool previousWasNull) {
+    if (!(selectivity & 4)) return 1;
+    if ((selectivity & 2) && !previousWasNull) {
+        const bool deep = depth >= 8 || (depth >= 6 && nonPawnPoints > 8);
+        return deep || !smartSearch ? 3 : 2;
+    }
+    return smartSearch && depth < 3 && nonPawnPoints <= 8 ? 1 : 2;
+}
+
+// Extension credit (1/32 ply) of a passed-pawn push into a node whose value is in
+// doubt. `frontHeld`: the pawn's side covers the square in front of it at least as
+// strongly as the defender; `flatPvCredit`: a PV node earns 24 whatever the rank.
+constexpr int passedPawnCredit(u32 nodeFlags, bool principal, bool frontHeld, bool flatPvCredit) {
+    if (!(nodeFlags & kNodePasserPush)) return 0;
+    const bool advanced = (nodeFlags & kNodeAdvancedPasser) != 0;
+    if (principal) return flatPvCredit ? 24 : (advanced ? 32 : 16);
+    if (!advanced) return 0;
+    return frontHeld ? 24 : 16;
+}
+
+// Internal iterative deepening of a PV node without a table move: passes at the
+// node's parity (1, 3, 5 ... or 2, 4 ...) up to the full depth. A pass that fails
+// low is repeated once with an open window before going two plies deeper.
+struct DeepeningPass {
+    int depth;
+    bool openWindow;  // a repeat of the same depth with alpha at -infinity
+    bool last;        // the pass at the node's full depth
+};
+constexpr int firstDeepeningDepth(int fullDepth) { return 2 - fullDepth % 2; }
+constexpr DeepeningPass nextDeepeningPass(int depth, int fullDepth, bool failedLow, bool repeated) {
+    DeepeningPass next = failedLow && !repeated ? DeepeningPass{depth, true, false}
+                                                : DeepeningPass{depth + 2, false, false};
+    if (next.depth + 1 >= fullDepth) {
+        next.depth = fullDepth;
+        next.last = true;
+    }
+    return next;
 }
 
 }  // namespace zelmar

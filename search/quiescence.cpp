@@ -28,7 +28,6 @@ namespace {
 constexpr int kCheckBonus[7] = {152, 152, 88, 88, 56, 56, 56};
 constexpr int kEvasionLimit[7] = {15, 15, 4, 3, 2, 1, 0};
 
-inline u32 standPatBit(int colour) { return static_cast<u32>(colour + 1); }
 inline int nonPawnPoints(const Position& pos, int c) { return pos.material[c] & 0xFF; }
 inline int nonPawnPieces(const Position& pos, int c) { return (pos.material[c] >> 8) & 0xFF; }
 
@@ -36,6 +35,19 @@ inline int nonPawnPieces(const Position& pos, int c) { return (pos.material[c] >
 inline bool enemyCanAttack(const Position& pos, int colour) {
     const int enemy = colour ^ 1;
     return nonPawnPoints(pos, enemy) >= 13 || (nonPawnPoints(pos, enemy) >= 8 && nonPawnPieces(pos, enemy) >= 2);
+}
+
+// Can the side to move, in check and below alpha, hope for more than its static
+// score? Only then are all its evasions worth a look.
+bool hasCounterChances(Position& pos, const UndoEntry& here, const UndoEntry& parent, int side, int qdepth,
+                       int alpha, int eval) {
+    const int other = side ^ 1;
+    if ((here.flags | parent.flags) & strongThreatFlag(other)) return true;
+    if (hasPawnOnSeventh(pos, side) && promotionThreat(pos, other, alpha - eval + 1, qdepth) != 0) return true;
+    if ((pos.threatened[other] & pos.liveSlots[other]) && pos.hangSum[other] + eval > alpha &&
+        hasThreat(pos, other, alpha - eval + 1))
+        return true;
+    return nonPawnPoints(pos, side) >= 13 && mateThreatProbe(pos, other);
 }
 
 // Would the quiet `move` of the side to move bring back a position of the line or the game?
@@ -206,13 +218,8 @@ int quiescence(Position& pos, int ply, int qdepth, int alpha, int beta, u32 node
             base = kNoStandPatBase;
         } else {
             // 8b. Standing badly: only with counter-chances are all evasions searched.
-            const bool counterChances =
-                (here.flags & strongThreatFlag(other)) || (parent.flags & strongThreatFlag(other)) ||
-                (hasPawnOnSeventh(pos, side) && promotionThreat(pos, other, alpha - eval + 1, qdepth) != 0) ||
-                ((pos.threatened[other] & pos.liveSlots[other]) && pos.hangSum[other] + eval > alpha &&
-                 hasThreat(pos, other, alpha - eval + 1)) ||
-                (nonPawnPoints(pos, side) >= 13 && mateThreatProbe(pos, other));
-            if ((nodeFlags & (standPatBit(other) | kFullWidthCount)) || !counterChances) {
+            if ((nodeFlags & (standPatBit(other) | kFullWidthCount)) ||
+                !hasCounterChances(pos, here, parent, side, qdepth, alpha, eval)) {
                 best = base = eval - pos.hangSum[side] - 1;
             } else {
                 searchAll = 2;
@@ -242,24 +249,24 @@ int quiescence(Position& pos, int ply, int qdepth, int alpha, int beta, u32 node
         const int from = moveFrom(move), to = moveTo(move);
         const bool checks = (move & kCheckBit) != 0;
 
-        bool search = searchAll != 0 || (recapture && to == pos.lastTo) ||
+        bool chosen = searchAll != 0 || (recapture && to == pos.lastTo) ||
                       (suggested && (move & 0xFFF) == (here.suggestedMove & 0xFFF)) ||
                       ((s >= 0 || inCheck) && (eval + s > alpha || checks));
-        if (!search && qdepth >= settings.threatDepth) {
+        if (!chosen && qdepth >= settings.threatDepth) {
             const int gain = expectedGain(pos, move, other);
-            const bool capturesPiece = (moveKind(move) & 4) && pos.pieceType[to] > Pawn;
-            if (s > -224 && eval < 416 && capturesPiece && nonPawnPieces(pos, other) == 1) {
-                search = true;
+            // Taking the last piece may leave a won pawn ending.
+            if (s > -224 && eval < 416 && pos.pieceType[to] > Pawn && nonPawnPieces(pos, other) == 1) {
+                chosen = true;
             } else if (eval + gain > alpha || checks) {
                 const int x = pos.hanging[from] - pos.hanging[to] - pos.hangSum[side] + pos.hangSum[other] + s;
                 const int c = std::max(s, std::min(gain, x));
-                search = c >= 0 && (eval + c > alpha || checks);
+                chosen = c >= 0 && (eval + c > alpha || checks);
             }
         }
-        if (!search && moveKind(move) == KindQuiet && pos.ply - pos.lastIrreversible > 2 &&
+        if (!chosen && moveKind(move) == KindQuiet && pos.ply - pos.lastIrreversible > 2 &&
             searchState.drawScore[side] > best && quietMoveRepeats(pos, move))
-            search = true;
-        if (!search) {
+            chosen = true;
+        if (!chosen) {
             if (base > kNoStandPatBase) best = std::max(best, std::min(base + s, alpha));
             continue;
         }

@@ -24,10 +24,6 @@ namespace zelmar {
 
 namespace {
 
-constexpr u32 kLocalFutility = 0x100;
-constexpr u32 kLocalIterative = 0x400;
-constexpr u32 kLocalRetried = 0x800;
-
 inline bool hasBound(u32 flags) { return (flags & kBoundMask) != 0; }
 inline int selectivity() { return (settings.searchFlags >> kSelectivityShift) & 7; }
 inline bool option(u32 bit) { return (settings.searchFlags & bit) != 0; }
@@ -108,19 +104,10 @@ int straddleExtension(Position& pos, const UndoEntry& here, const UndoEntry& par
         e += 16;
     }
     if (here.flags & kNodePasserPush) {
-        if (edition.plainExtensions) {
-            if (nullWindow == 0) e += 24;
-        } else if (here.flags & kNodeAdvancedPasser) {
-            if (nullWindow == 0) {
-                e += 32;
-            } else {
-                e += 16;
-                const int ahead = pos.lastTo + (other == White ? 8 : -8);
-                if (pos.attacks[other][ahead].weights >= pos.attacks[side][ahead].weights) e += 8;
-            }
-        } else if (nullWindow == 0) {
-            e += 16;
-        }
+        // The pushed pawn stands on lastTo; its side is the one that just moved.
+        const int ahead = pos.lastTo + (other == White ? 8 : -8);
+        const bool frontHeld = pos.attacks[other][ahead].weights >= pos.attacks[side][ahead].weights;
+        e += passedPawnCredit(here.flags, nullWindow == 0, frontHeld, edition.plainExtensions);
     }
     // Recapture on the square of the previous capture.
     if (ply > 2 && (moveKind(here.move) & 4)) {
@@ -138,6 +125,59 @@ int straddleExtension(Position& pos, const UndoEntry& here, const UndoEntry& par
         }
     }
     return e;
+}
+
+// Null move: may the side to move pass and still stay above beta? True when the
+// node is settled, with its value in `result` (0 after a stop). A mate threat
+// found behind the pass marks the node's table flags for an extension.
+bool nullMoveSettles(Position& pos, int ply, int depth, int depthFraction, int alpha, int beta, u32 nodeFlags,
+                     int nullWindow, int staticEval, const TableView& table, u32& tableFlags, int& result) {
+    const int side = pos.sideToMove;
+    const UndoEntry& here = *pos.undoTop;
+    const UndoEntry& parent = pos.undoTop[-1];
+    const int sel = selectivity();
+    if (nullWindow == 0 || (nodeFlags & kVerification) || !(sel & 1) || here.move == NullMove ||
+        (tableFlags & kTableExtend) || nonPawnPieces(pos, side) == 0)
+        return false;
+    if ((tableFlags & kBoundMask) == kBoundUpper && table.score < beta && table.depth >= depth - 4) return false;
+    int margin = 16383;
+    if (!(here.flags & (kNodeInCheck | strongThreatFlag(side)))) {
+        margin = pos.hangSum[side];
+        if (hasAdvancedPawn(pos, side ^ 1)) margin += promotionThreat(pos, side, 0, depth);
+    }
+    if (staticEval - margin < beta) return false;
+
+    const int reduction =
+        nullMoveReduction(sel, option(kOptionSmartSearch), depth, nonPawnPoints(pos, side), parent.move == NullMove);
+    // Close to the horizon a clear surplus is trusted without the null move.
+    if (depth <= reduction && sel != 1 && !(here.flags & threatFlag(side)) &&
+        staticEval - margin - 32 * (depth - 1) >= beta) {
+        result = staticEval;
+        return true;
+    }
+    const u32 childFlags = nodeFlags & ~(kVerification | kFullWidthRequest);
+    makeNull(pos);
+    int v;
+    if (depth > reduction + 1)
+        v = -search(pos, ply + 1, depth - reduction - 1, depthFraction, -beta, 1 - beta, childFlags, -nullWindow);
+    else
+        v = -quiescence(pos, ply + 1, 0, -beta, 1 - beta, childFlags);
+    unmakeNull(pos);
+    result = 0;
+    if (stopRequested(pos.threadIndex)) return true;
+    if (v < -kMateBound) tableFlags |= kTableExtend;
+    if (v < beta) return false;
+
+    // With at most one piece left zugzwang is likely: a shallower real search must agree.
+    if (nonPawnPieces(pos, side) <= 1 && depth > 4) {
+        v = search(pos, ply, depth - 4, depthFraction, alpha, beta, (nodeFlags & ~kFullWidthRequest) | kVerification,
+                   -nullWindow);
+        if (stopRequested(pos.threadIndex)) return true;
+        if (v < beta) return false;
+    }
+    storeTable(pos, side, currentGeneration() | kBoundLower, v, staticEval, depth, ply, 0);
+    result = v;
+    return true;
 }
 
 }  // namespace
@@ -261,58 +301,10 @@ int search(Position& pos, int ply, int depth, int depthFraction, int alpha, int 
     const u32 childFlags = nodeFlags & ~(kVerification | kFullWidthRequest);
 
     // 13. Null move.
-    {
-        int margin = 16383;
-        if (!inCheck && !(here.flags & strongThreatFlag(side))) {
-            margin = pos.hangSum[side];
-            if (hasAdvancedPawn(pos, other)) margin += promotionThreat(pos, side, 0, depth);
-        }
-        const int sel = selectivity();
-        const bool upperBoundBelow = (tableFlags & kBoundMask) == kBoundUpper && table.score < beta &&
-                                     table.depth >= depth - 4;
-        if (staticEval - margin >= beta && !(tableFlags & kTableExtend) && !(nodeFlags & kVerification) &&
-            (sel & 1) && here.move != NullMove && nonPawnPieces(pos, side) > 0 && nullWindow != 0 &&
-            !upperBoundBelow) {
-            int reduction = 1;
-            if (sel & 4) {
-                reduction = 2;
-                if (option(kOptionSmartSearch) && depth < 3 && nonPawnPoints(pos, side) <= 8) reduction = 1;
-                if ((sel & 2) && parent.move != NullMove) {
-                    const bool deep = depth >= 8 || (depth >= 6 && nonPawnPoints(pos, side) > 8);
-                    reduction = (deep || !option(kOptionSmartSearch)) ? 3 : 2;
-                }
-            }
-            // Close to the horizon a clear surplus is trusted without the null move.
-            if (depth <= reduction && sel != 1 && !(here.flags & threatFlag(side)) &&
-                staticEval - margin - 32 * (depth - 1) >= beta)
-                return staticEval;
-            {
-                makeNull(pos);
-                int v;
-                if (depth > reduction + 1)
-                    v = -search(pos, ply + 1, depth - reduction - 1, depthFraction, -beta, 1 - beta, childFlags,
-                                -nullWindow);
-                else
-                    v = -quiescence(pos, ply + 1, 0, -beta, 1 - beta, childFlags);
-                unmakeNull(pos);
-                if (stopRequested(thread)) return 0;
-                if (v < -kMateBound) tableFlags |= kTableExtend;
-                if (v >= beta) {
-                    bool verified = true;
-                    if (nonPawnPieces(pos, side) <= 1 && depth > 4) {
-                        v = search(pos, ply, depth - 4, depthFraction, alpha, beta,
-                                   (nodeFlags & ~kFullWidthRequest) | kVerification, -nullWindow);
-                        if (stopRequested(thread)) return 0;
-                        verified = v >= beta;
-                    }
-                    if (verified) {
-                        storeTable(pos, side, currentGeneration() | kBoundLower, v, staticEval, depth, ply, 0);
-                        return v;
-                    }
-                }
-            }
-        }
-    }
+    int settled;
+    if (nullMoveSettles(pos, ply, depth, depthFraction, alpha, beta, nodeFlags, nullWindow, staticEval, table,
+                        tableFlags, settled))
+        return settled;
 
     // 14. Moves.
     if (!inCheck) {
@@ -330,20 +322,21 @@ int search(Position& pos, int ply, int depth, int depthFraction, int alpha, int 
     ScoredMove* const listEnd = pos.listStart[ply + 1];
 
     // 15. Sharpen PV: without a hash move a principal variation node first iterates at shallow depths.
-    u32 local = 0;
     const int fullDepth = depth;
     const int fullCount = n;
     const bool sharpen = currentEdition().hasSharpenPv ? option(kOptionSharpenPv) : true;
+    DeepeningPass pass{depth, false, true};
     if (nullWindow == 0 && hashMove == 0 && depth > 2 && sharpen) {
-        depth = 2 - (depth % 2);
-        local |= kLocalIterative;
+        pass = {firstDeepeningDepth(fullDepth), false, false};
+        depth = pass.depth;
     }
 
     // 16. Futility and the move loop.
+    bool futility = false;
     int futilityMargin = 0;
     if (depth <= 2 && option(kOptionFutility) && !inCheck && nullWindow != 0) {
         futilityMargin = depth >= 1 ? 128 << (depth - 1) : 0;
-        if (staticEval + futilityMargin <= alpha) local |= kLocalFutility;
+        futility = staticEval + futilityMargin <= alpha;
     }
     if (hashMove) {
         for (ScoredMove* m = listBegin; m != listEnd; ++m)
@@ -363,7 +356,7 @@ int search(Position& pos, int ply, int depth, int depthFraction, int alpha, int 
             const int from = moveFrom(move), to = moveTo(move);
 
             // c. Futility: quiet moves that cannot lift a hopeless node are not even made.
-            if (local & kLocalFutility) {
+            if (futility) {
                 const bool prunable =
                     entry->score < kHashMoveScore && !forcingCode(fullCode(move)) &&
                     successRatio[side][historyIndexOf(pos, move)] <= pruneThreshold && !pawnRunsFree(pos, side, from, to) &&
@@ -464,8 +457,9 @@ int search(Position& pos, int ply, int depth, int depthFraction, int alpha, int 
             if (best >= beta) break;
         }
 
-        if (!(local & kLocalIterative)) break;
-        // End of a Sharpen PV iteration: its best move leads the next one.
+        if (pass.last) break;
+        // End of a Sharpen PV pass: its best move leads the next one, which
+        // reuses the list; the line found so far stays until a better one comes.
         const Move head = line[0];
         if (head) {
             for (ScoredMove* m = listBegin; m != listEnd; ++m)
@@ -474,23 +468,13 @@ int search(Position& pos, int ply, int depth, int depthFraction, int alpha, int 
                     break;
                 }
         }
-        if (best <= entryAlpha && !(local & kLocalRetried)) {
-            local |= kLocalRetried;
-            alpha = -kInfinity;
-        } else {
-            local &= ~kLocalRetried;
-            depth += 2;
-            alpha = entryAlpha;
-        }
-        if (depth + 1 >= fullDepth) {
-            depth = fullDepth;
-            local &= ~kLocalIterative;
-        }
+        pass = nextDeepeningPass(depth, fullDepth, best <= entryAlpha, pass.openWindow);
+        depth = pass.depth;
+        alpha = pass.openWindow ? -kInfinity : entryAlpha;
         n = fullCount;
         best = -kInfinity;
         nullWindow = 0;
         cutEntry = nullptr;
-        line[0] = 0;
     }
 
     // 18. End of the node.

@@ -3,8 +3,9 @@
 
 namespace zelmar {
 
-// Node flags passed down the tree.
-constexpr u32 kPathStoodPat = 0x1;          // | side: that side stood pat above alpha (quiescence)
+// Node flags passed down the tree. standPatBit: that colour stood pat above alpha
+// on this path in the quiescence search.
+constexpr u32 standPatBit(int colour) { return static_cast<u32>(colour + 1); }
 constexpr u32 kFullWidthCount = 0xC;        // two-bit count of full-width quiescence expansions
 constexpr u32 kFullWidthStep = 0x4;
 constexpr u32 kVerification = 0x400;        // null-move verification: no null move inside
