@@ -10,6 +10,7 @@
 #include "endgame/node_evaluation.h"
 #include "eval/king_safety.h"
 #include "search/move_ordering.h"
+#include "search/parallel.h"
 #include "search/pv.h"
 #include "search/repetition.h"
 #include "search/score.h"
@@ -17,6 +18,7 @@
 #include "search/search_state.h"
 #include "search/stop_flags.h"
 #include "search/transposition_table.h"
+#include "shell/engine_state.h"
 #include "shell/option_flags.h"
 #include "shell/settings.h"
 
@@ -36,6 +38,12 @@ inline int fullCode(Move m) { return m >> 12; }
 inline bool forcingCode(int code) { return (0x3734u >> code) & 1; }
 // The same set plus plain castling.
 inline bool forcingOrCastleCode(int code) { return (0x3736u >> code) & 1; }
+
+ScoredMove* findEntry(ScoredMove* begin, ScoredMove* end, Move move) {
+    for (ScoredMove* m = begin; m != end; ++m)
+        if ((m->move & 0x7FFF) == (move & 0x7FFF)) return m;
+    return nullptr;
+}
 
 int historyIndexOf(const Position& pos, Move m) { return historyIndex(pos.pieceType[moveFrom(m)], moveTo(m)); }
 
@@ -180,7 +188,55 @@ bool nullMoveSettles(Position& pos, int ply, int depth, int depthFraction, int a
     return true;
 }
 
+// A move after the first, already made and classified: late quiet moves get a
+// reduced null-window look first; the null-window search follows, and a
+// principal-variation re-search when the result lands inside the window.
+int laterMove(Position& pos, int ply, int depth, int depthFraction, int alpha, int beta, u32 childFlags,
+              int nullWindow, int movesSearched, bool inCheck, Move move, int movedType) {
+    const int thread = pos.threadIndex;
+    const int other = pos.sideToMove, side = other ^ 1;
+    const int to = moveTo(move);
+    UndoEntry& child = *pos.undoTop;
+    const bool childInCheck = (child.flags & kNodeInCheck) != 0;
+    const bool lateQuiet =
+        !inCheck && !forcingOrCastleCode(fullCode(move)) && !childInCheck && !(child.flags & kNodeAdvancedPasser);
+    const bool hopeless = option(kOptionOptimisticSearch) && child.moveBalance < 0 && pos.tacticalSwing <= 0 &&
+                          (!childInCheck || pos.attacks[side][pos.kingSquare(other)].attackers == pos.slotBit[to]);
+    int v;
+    if (movesSearched >= 3 && nullWindow != 0 && successRatio[side][historyIndex(movedType, to)] < pruneThreshold &&
+        (lateQuiet || hopeless)) {
+        child.flags |= kNodeReduced;
+        if (depth - 1 < 2)
+            v = -quiescence(pos, ply + 1, 0, -alpha - 1, -alpha, childFlags);
+        else
+            v = -search(pos, ply + 1, depth - 2, depthFraction, -alpha - 1, -alpha, childFlags, -nullWindow);
+        child.flags &= ~kNodeReduced;
+        if (v <= alpha) return v;
+        child.flags |= kNodeHashOrResearch;
+    }
+    if (stopRequested(thread)) return 0;
+    v = -search(pos, ply + 1, depth - 1, depthFraction, -alpha - 1, -alpha, childFlags, -nullWindow);
+    if (v > alpha && v < beta) {
+        if (pos.tacticalSwing < 0) pos.tacticalSwing = 0;
+        v = -search(pos, ply + 1, depth - 1, depthFraction, -beta, -v, childFlags, 0);
+    }
+    return v;
+}
+
 }  // namespace
+
+int searchSplitMove(Position& pos, int ply, int depth, int depthFraction, int alpha, int beta, u32 childFlags,
+                    int movesSearched, bool inCheck, const ScoredMove& entry, int movedType) {
+    const int side = pos.sideToMove ^ 1;
+    if (pos.ply - pos.lastIrreversible > 3 && isRepetition(pos)) {
+        pvLine(pos.threadIndex, ply + 1)[0] = 0;
+        return searchState.drawScore[side];
+    }
+    if (entry.score >= kHashMoveScore) pos.undoTop->flags |= kNodeHashOrResearch;
+    classify(pos, side, moveTo(entry.move), alpha, 1);
+    return laterMove(pos, ply, depth, depthFraction, alpha, beta, childFlags, 1, movesSearched, inCheck, entry.move,
+                     movedType);
+}
 
 int search(Position& pos, int ply, int depth, int depthFraction, int alpha, int beta, u32 nodeFlags, int nullWindow) {
     const int thread = pos.threadIndex;
@@ -338,19 +394,22 @@ int search(Position& pos, int ply, int depth, int depthFraction, int alpha, int 
         futilityMargin = depth >= 1 ? 128 << (depth - 1) : 0;
         futility = staticEval + futilityMargin <= alpha;
     }
-    if (hashMove) {
-        for (ScoredMove* m = listBegin; m != listEnd; ++m)
-            if ((m->move & 0x7FFF) == (hashMove & 0x7FFF)) {
-                m->score = kHashMoveScore;
-                if (hashMove & kCheckBit) m->move |= kCheckBit;
-                break;
-            }
+    if (ScoredMove* m = hashMove ? findEntry(listBegin, listEnd, hashMove) : nullptr) {
+        m->score = kHashMoveScore;
+        if (hashMove & kCheckBit) m->move |= kCheckBit;
     }
 
-    const ScoredMove* cutEntry = nullptr;
+    ScoredMove* cutEntry = nullptr;
     for (;;) {
         int movesSearched = 0;
         for (ScoredMove* entry = listBegin; entry != listEnd; ++entry) {
+            // a. Idle threads may share the remaining moves once the first is known.
+            if (depth >= 3 && engineState.threadsInUse > 1 && movesSearched >= 1 && n > 2 && helperAvailable(thread) &&
+                split(pos, ply, depth, depthFraction, best, alpha, beta, childFlags, movesSearched, n, entry, listEnd,
+                      nullWindow, inCheck)) {
+                if (best >= beta) cutEntry = findEntry(listBegin, listEnd, line[0]);
+                break;
+            }
             pickMove(entry, listEnd);
             const Move move = entry->move;
             const int from = moveFrom(move), to = moveTo(move);
@@ -400,37 +459,8 @@ int search(Position& pos, int ply, int depth, int depthFraction, int alpha, int 
                         fraction += (nullWindow == 0 && entry->score >= kHashMoveScore && extendSearch) ? 24 : 16;
                     v = -search(pos, ply + 1, depth - 1, fraction, -beta, -alpha, childFlags, -nullWindow);
                 } else {
-                    bool searchFull = true;
-                    v = 0;
-                    const bool childInCheck = (child.flags & kNodeInCheck) != 0;
-                    const bool lateQuiet = !inCheck && !forcingOrCastleCode(fullCode(move)) && !childInCheck &&
-                                           !(child.flags & kNodeAdvancedPasser);
-                    const bool hopeless =
-                        option(kOptionOptimisticSearch) && child.moveBalance < 0 && pos.tacticalSwing <= 0 &&
-                        (!childInCheck || pos.attacks[side][pos.kingSquare(other)].attackers == pos.slotBit[to]);
-                    if (movesSearched >= 3 && nullWindow != 0 &&
-                        successRatio[side][historyIndex(movedType, to)] < pruneThreshold && (lateQuiet || hopeless)) {
-                        // Late move: a reduced null-window look first.
-                        child.flags |= kNodeReduced;
-                        if (depth - 1 < 2)
-                            v = -quiescence(pos, ply + 1, 0, -alpha - 1, -alpha, childFlags);
-                        else
-                            v = -search(pos, ply + 1, depth - 2, depthFraction, -alpha - 1, -alpha, childFlags,
-                                        -nullWindow);
-                        child.flags &= ~kNodeReduced;
-                        if (v <= alpha)
-                            searchFull = false;
-                        else
-                            child.flags |= kNodeHashOrResearch;
-                    }
-                    if (searchFull && !stopRequested(thread)) {
-                        v = -search(pos, ply + 1, depth - 1, depthFraction, -alpha - 1, -alpha, childFlags,
-                                    -nullWindow);
-                        if (v > alpha && v < beta) {
-                            if (pos.tacticalSwing < 0) pos.tacticalSwing = 0;
-                            v = -search(pos, ply + 1, depth - 1, depthFraction, -beta, -v, childFlags, 0);
-                        }
-                    }
+                    v = laterMove(pos, ply, depth, depthFraction, alpha, beta, childFlags, nullWindow, movesSearched,
+                                  inCheck, move, movedType);
                 }
             }
 
@@ -460,14 +490,8 @@ int search(Position& pos, int ply, int depth, int depthFraction, int alpha, int 
         if (pass.last) break;
         // End of a Sharpen PV pass: its best move leads the next one, which
         // reuses the list; the line found so far stays until a better one comes.
-        const Move head = line[0];
-        if (head) {
-            for (ScoredMove* m = listBegin; m != listEnd; ++m)
-                if ((m->move & 0x7FFF) == (head & 0x7FFF)) {
-                    m->score = static_cast<i16>(kHashMoveScore + depth);
-                    break;
-                }
-        }
+        if (ScoredMove* m = line[0] ? findEntry(listBegin, listEnd, line[0]) : nullptr)
+            m->score = static_cast<i16>(kHashMoveScore + depth);
         pass = nextDeepeningPass(depth, fullDepth, best <= entryAlpha, pass.openWindow);
         depth = pass.depth;
         alpha = pass.openWindow ? -kInfinity : entryAlpha;

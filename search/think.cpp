@@ -9,6 +9,7 @@
 #include "eval/root_preparation.h"
 #include "eval/style.h"
 #include "search/move_ordering.h"
+#include "search/parallel.h"
 #include "search/root_moves.h"
 #include "search/root_search.h"
 #include "search/score.h"
@@ -177,7 +178,9 @@ StopReason think(SearchMode mode) {
         stopRunningSearch(kStopContinued);
     }
     allocateTime();
+    wakeWorkers();
     if (!stopped()) iterate(root);
+    sleepWorkers();
 
     endSearch(root, mode);
     const SearchMode endMode = engineState.searchMode;

@@ -1,6 +1,6 @@
 #include "shell/engine_state.h"
 
-#include "search/stop_flags.h"
+#include "search/parallel.h"
 
 namespace zelmar {
 
@@ -9,7 +9,7 @@ EngineState engineState;
 void stopRunningSearch(StopReason reason) {
     if (!(engineState.searchMode & 4)) return;
     engineState.stopReason = reason;
-    raiseStopFlags();
+    stopAllThreads();
 }
 
 u32 nextRandom() {

@@ -6,6 +6,7 @@
 
 #include "board/tables.h"
 #include "editions/edition.h"
+#include "search/parallel.h"
 #include "search/transposition_table.h"
 #include "shell/engine_state.h"
 #include "shell/line_reader.h"
@@ -51,6 +52,7 @@ void startEngine() {
     initTables();
     settings.hashSizeKb = allocateTable(settings.hashSizeKb);
     setUpNewGame();
+    if (engineState.coreThreadsMaximum > 1) startThreads();
     runStartupBenchmark();
 
     // A program on the other end of a pipe must see every line at once.
@@ -69,6 +71,9 @@ void runCommandLoop() {
     }
 }
 
-int shutDownEngine() { return 0; }
+int shutDownEngine() {
+    if (engineState.coreThreadsMaximum > 1) shutDownThreads();
+    return 0;
+}
 
 }  // namespace zelmar

@@ -24,7 +24,7 @@ Position& searchRoot(const char* fen) {
     updateMaterialFields(pos);
     prepareRoot(pos);
     resetEvaluationMargins(pos);
-    searchState = SearchState{{0, 0}, {pos.valueSum[White], pos.valueSum[Black]}, 1};
+    searchState = SearchState{{0, 0}, {pos.valueSum[White], pos.valueSum[Black]}, 1, 0, false};
     return pos;
 }
 

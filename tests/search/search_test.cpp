@@ -33,7 +33,9 @@ TEST_F(SearchTest, MatesAreFoundAndStopTheSearch) {
         const StopReason reason = searchToDepth(c.fen, 12);
         EXPECT_EQ(reason, kStopMateFound) << c.fen;
         EXPECT_EQ(rootState.moves[0].score, c.score) << c.fen;
-        if (*c.move) EXPECT_EQ(bestMoveText(), c.move) << c.fen;
+        if (*c.move) {
+            EXPECT_EQ(bestMoveText(), c.move) << c.fen;
+        }
     }
 }
 
@@ -111,7 +113,9 @@ TEST_F(SearchTest, MultiPvKeepsTheBestThreeExact) {
     settings.multiPv = 1;
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(rootState.moves[i].depth, 5) << i;
-        if (i > 0) EXPECT_GE(rootState.moves[i - 1].score, rootState.moves[i].score) << i;
+        if (i > 0) {
+            EXPECT_GE(rootState.moves[i - 1].score, rootState.moves[i].score) << i;
+        }
     }
 }
 

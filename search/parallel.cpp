@@ -1,0 +1,283 @@
+#include "search/parallel.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "board/make_move.h"
+#include "board/movegen.h"
+#include "board/root.h"
+#include "editions/edition.h"
+#include "search/move_ordering.h"
+#include "search/pv.h"
+#include "search/score.h"
+#include "search/search.h"
+#include "search/stop_flags.h"
+#include "shell/engine_state.h"
+#include "system/threads.h"
+
+namespace zelmar {
+
+namespace {
+
+struct ThreadSlot {
+    std::atomic<int> state{0};
+    SplitPoint* splitPoint = nullptr;
+};
+
+ThreadSlot slots[kMaxThreads];
+SplitPoint splitPoints[kMaxThreads][kSplitPointsPerThread];
+int openSplitPoints[kMaxThreads];
+bool recordInUse[kPositionRecords];
+Mutex splitLock;
+AutoResetEvent wakeUp[kMaxThreads];
+Thread workers[kMaxThreads];
+std::atomic<bool> searchActive{false};
+std::atomic<bool> exiting{false};
+int workerCount = 1;  // threads started, the main thread included
+
+inline int activeThreads() { return engineState.threadsInUse; }
+inline bool idle(int t) { return slots[t].state.load() < kThreadBusy; }
+
+// Thread `helper` may work for `caller`: with two threads always; with more, only
+// when the helper has no split point of its own waiting, or the caller works for
+// the helper's most recent split point.
+bool mayHelp(int helper, int caller) {
+    if (activeThreads() == 2) return true;
+    const int open = openSplitPoints[helper];
+    if (open == 0) return true;
+    return splitPoints[helper][open - 1].attached[caller];
+}
+
+bool findHelper(int caller) {
+    for (int t = 0; t < activeThreads(); ++t)
+        if (t != caller && idle(t) && mayHelp(t, caller)) return true;
+    return false;
+}
+
+// Every worker record is taken: the search cannot go on. Leave a trace and end.
+[[noreturn]] void instancesExhausted() {
+    if (std::FILE* debug = std::fopen("debug.txt", "a+")) {
+        std::fprintf(debug, "info string INSTANCES EXCEEDED %d\n", kPositionRecords);
+        std::fclose(debug);
+    }
+    if (std::FILE* pgn = std::fopen(currentEdition().pgnFileName, "a+")) {
+        std::fprintf(pgn, "Game at instance failure %d\n", kPositionRecords);
+        std::fclose(pgn);
+    }
+    std::exit(1);
+}
+
+int takeRecord() {
+    for (int r = 1; r < kPositionRecords; ++r)
+        if (!recordInUse[r]) {
+            recordInUse[r] = true;
+            return r;
+        }
+    instancesExhausted();
+}
+
+// The node's remaining moves, taken one at a time from the owner's list.
+void splitPointSearch(SplitPoint& s, int t) {
+    Position& pos = *s.records[t];
+    while (!stopRequested(t)) {
+        s.lock.lock();
+        if (s.alpha >= s.beta || s.nextMove >= s.listEnd) {
+            s.lock.unlock();
+            break;
+        }
+        ScoredMove* entry = s.nextMove;
+        pickMove(entry, s.listEnd);
+        ++s.nextMove;
+        const ScoredMove picked = *entry;
+        const int searchedBefore = s.movesSearched;
+        const int alpha = s.alpha, beta = s.beta;
+        s.lock.unlock();
+
+        const int movedType = pos.pieceType[moveFrom(picked.move)];
+        make(pos, picked.move & 0x7FFF);
+        if (leftKingAttacked(pos)) {
+            entry->score = kIllegalScore;
+            unmake(pos);
+            continue;
+        }
+        const int v = searchSplitMove(pos, s.ply, s.depth, s.depthFraction, alpha, beta, s.nodeFlags, searchedBefore,
+                                      s.inCheck, picked, movedType);
+        const bool checks = (pos.undoTop->flags & 0x8000) != 0;
+
+        s.lock.lock();
+        ++s.movesSearched;
+        if (v < -kMateBound && s.inCheck) --s.n;
+        if (v > s.best && !stopRequested(t)) {
+            s.best = v;
+            if (v > s.alpha) {
+                s.alpha = v;
+                Move* line = pvLine(s.owner, s.ply);
+                const Move* child = pvLine(t, s.ply + 1);
+                line[0] = checks ? Move(picked.move | kCheckBit) : Move(picked.move & 0x7FFF);
+                int i = 0;
+                for (; child[i] && i < kMaxPly; ++i) line[i + 1] = child[i];
+                line[i + 1] = 0;
+                if (v >= s.beta) {
+                    entry->score = static_cast<i16>(kHashMoveScore + s.depth);
+                    for (int other = 0; other < kMaxThreads; ++other)
+                        if (other != t && (other == s.owner || s.attached[other]))
+                            stopFlags[other].store(true, std::memory_order_relaxed);
+                }
+            }
+        }
+        s.lock.unlock();
+        unmake(pos);
+    }
+    s.lock.lock();
+    if (t == s.owner && stopRequested(t))
+        for (int other = 0; other < kMaxThreads; ++other)
+            if (s.attached[other]) stopFlags[other].store(true, std::memory_order_relaxed);
+    --s.count;
+    s.attached[t] = false;
+    s.lock.unlock();
+}
+
+void workerLoop(int t, SplitPoint* waitingAt) {
+    ThreadSlot& slot = slots[t];
+    slot.state.fetch_or(kThreadRunning);
+    for (;;) {
+        while (slot.state.load() < kThreadWorkWaiting && (waitingAt == nullptr || waitingAt->count > 0)) {
+            if (exiting.load()) break;
+            if (t == 0)
+                pollIfDue();
+            else if (!searchActive.load() || t >= activeThreads())
+                wakeUp[t].wait();
+        }
+        if (exiting.load()) {
+            slot.state.store(0);
+            return;
+        }
+        if (slot.state.load() >= kThreadWorkWaiting) {
+            slot.state.fetch_and(~kThreadWorkWaiting);
+            SplitPoint* s = slot.splitPoint;
+            splitPointSearch(*s, t);
+            if (t != s->owner) {
+                splitLock.lock();
+                recordInUse[s->recordIndex[t]] = false;
+                splitLock.unlock();
+            }
+            slot.state.fetch_and(~kThreadBusy);
+        }
+        if (waitingAt != nullptr && waitingAt->count == 0) return;
+    }
+}
+
+}  // namespace
+
+void startThreads() {
+    workerCount = engineState.coreThreadsMaximum;
+    for (int t = 1; t < workerCount; ++t) {
+        stopFlags[t].store(false);
+        slots[t].state.store(0);
+        workers[t].start([t] { workerLoop(t, nullptr); });
+        while (!(slots[t].state.load() & kThreadRunning)) std::this_thread::yield();
+    }
+}
+
+void wakeWorkers() {
+    // The main thread searches the root: it is busy and cannot be lent out.
+    slots[0].state.store(kThreadRunning | kThreadBusy);
+    searchActive.store(true);
+    for (int t = 1; t < workerCount; ++t) wakeUp[t].set();
+}
+
+void sleepWorkers() {
+    searchActive.store(false);
+    slots[0].state.store(kThreadRunning);
+}
+
+void stopAllThreads() {
+    if (activeThreads() > 1) {
+        splitLock.lock();
+        raiseStopFlags();
+        splitLock.unlock();
+    } else {
+        raiseStopFlags();
+    }
+}
+
+void shutDownThreads() {
+    exiting.store(true);
+    for (int t = 1; t < workerCount; ++t) {
+        stopFlags[t].store(true);
+        slots[t].state.fetch_or(kThreadWorkWaiting);
+        wakeUp[t].set();
+    }
+    for (int t = 1; t < workerCount; ++t) workers[t].join();
+}
+
+bool helperAvailable(int caller) { return findHelper(caller); }
+
+bool split(Position& pos, int ply, int depth, int depthFraction, int& best, int& alpha, int beta, u32 nodeFlags,
+           int& movesSearched, int& n, ScoredMove*& nextMove, ScoredMove* listEnd, int nullWindow, bool inCheck) {
+    const int caller = pos.threadIndex;
+    splitLock.lock();
+    if (stopRequested(caller) || !findHelper(caller) || openSplitPoints[caller] >= kSplitPointsPerThread) {
+        splitLock.unlock();
+        return false;
+    }
+    SplitPoint& s = splitPoints[caller][openSplitPoints[caller]++];
+    s.depth = depth;
+    s.ply = ply;
+    s.depthFraction = depthFraction;
+    s.nodeFlags = nodeFlags;
+    s.nullWindow = nullWindow;
+    s.inCheck = inCheck;
+    s.nextMove = nextMove;
+    s.listEnd = listEnd;
+    s.alpha = alpha;
+    s.beta = beta;
+    s.best = best;
+    s.movesSearched = movesSearched;
+    s.n = n;
+    s.count = 0;
+    s.owner = caller;
+    for (auto& a : s.attached) a = false;
+
+    for (int t = 0; t < activeThreads(); ++t) {
+        if (t == caller) {
+            s.records[t] = &pos;
+            s.attached[t] = true;
+            ++s.count;
+        } else if (idle(t) && mayHelp(t, caller)) {
+            const int r = takeRecord();
+            Position& copy = positions[r];
+            copyForWorker(copy, pos, t);
+            // The helper's own lists start behind the shared list in its copy.
+            copy.listStart[ply + 1] = copy.moveStack + (pos.listStart[ply + 1] - pos.moveStack);
+            s.records[t] = &copy;
+            s.recordIndex[t] = r;
+            s.attached[t] = true;
+            slots[t].splitPoint = &s;
+            ++s.count;
+        }
+    }
+    for (int t = 0; t < activeThreads(); ++t)
+        if (s.attached[t]) {
+            if (t == caller) slots[t].splitPoint = &s;
+            stopFlags[t].store(false, std::memory_order_relaxed);
+            slots[t].state.fetch_or(kThreadBusy | kThreadWorkWaiting);
+        }
+    splitLock.unlock();
+
+    workerLoop(caller, &s);
+
+    splitLock.lock();
+    alpha = s.alpha;
+    best = s.best;
+    nextMove = s.nextMove;
+    n = s.n;
+    movesSearched = s.movesSearched;
+    slots[caller].state.fetch_or(kThreadBusy);
+    if (engineState.stopReason == 0) stopFlags[caller].store(false, std::memory_order_relaxed);
+    --openSplitPoints[caller];
+    splitLock.unlock();
+    return true;
+}
+
+}  // namespace zelmar

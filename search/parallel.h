@@ -1,0 +1,54 @@
+#pragma once
+#include <atomic>
+
+#include "board/node_counter.h"
+#include "board/position.h"
+#include "system/threads.h"
+
+namespace zelmar {
+
+constexpr int kSplitPointsPerThread = 8;
+
+// A node whose remaining moves several threads search together. The owner's move
+// list is shared; each helper works on its own copy of the owner's position.
+struct SplitPoint {
+    Position* records[kMaxThreads];
+    int depth, ply, depthFraction, nullWindow;
+    u32 nodeFlags;
+    bool inCheck;
+    ScoredMove* nextMove;
+    ScoredMove* listEnd;
+    int alpha, beta, best;
+    int movesSearched;
+    int n;
+    std::atomic<int> count;         // threads working on it
+    int recordIndex[kMaxThreads];
+    int owner;
+    std::atomic<bool> attached[kMaxThreads];
+    Mutex lock;
+};
+
+// Thread state bits: runs its worker loop, attached to a split point, work waiting.
+constexpr int kThreadRunning = 1;
+constexpr int kThreadBusy = 2;
+constexpr int kThreadWorkWaiting = 4;
+
+// Starts the worker threads (one per further processor the engine may use).
+void startThreads();
+// Before the first iteration: workers stop sleeping and spin for work.
+void wakeWorkers();
+// After the last iteration: idle workers go back to sleep.
+void sleepWorkers();
+// Tells every thread to stop (under the split lock when several threads search).
+void stopAllThreads();
+// Ends the worker threads at shut-down.
+void shutDownThreads();
+
+// Could another thread help the thread `caller` at a node now?
+bool helperAvailable(int caller);
+// Offers the node's remaining moves to idle threads. Returns false when no split
+// took place; otherwise the node's values come back through the references.
+bool split(Position& pos, int ply, int depth, int depthFraction, int& best, int& alpha, int beta, u32 nodeFlags,
+           int& movesSearched, int& n, ScoredMove*& nextMove, ScoredMove* listEnd, int nullWindow, bool inCheck);
+
+}  // namespace zelmar
