@@ -10,7 +10,7 @@
 
 namespace zelmar {
 
-u16 historyTable[2][384];
+Relaxed<u16> historyTable[2][384];
 
 namespace {
 
@@ -28,7 +28,7 @@ inline int movingValue(const Position& pos, Move move, bool anyPromotionAsQueen)
 }  // namespace
 
 void scoreFullWidth(Position& pos, int side, int ply, ScoredMove* begin, ScoredMove* end) {
-    const u16* history = historyTable[side];
+    const Relaxed<u16>* history = historyTable[side];
     const AttackRecord* enemy = pos.attacks[side ^ 1];
     const int killer1 = pos.killers[0][ply], killer2 = pos.killers[1][ply];
     for (ScoredMove* m = begin; m != end; ++m) {
@@ -36,7 +36,7 @@ void scoreFullWidth(Position& pos, int side, int ply, ScoredMove* begin, ScoredM
         const int to = moveTo(move);
         const int index = historyIndex(pos.pieceType[moveFrom(move)], to);
         // Killers rank just above the best history values.
-        const int h = index == killer1 ? 60002 : (index == killer2 ? 60001 : history[index]);
+        const int h = index == killer1 ? 60002 : (index == killer2 ? 60001 : static_cast<int>(history[index]));
         // Quiet moves are ordered by history alone; captures and promotions by
         // material, lowered by what the exchange on the destination costs.
         if (!capturesOrPromotes(move)) {

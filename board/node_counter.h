@@ -1,4 +1,5 @@
 #pragma once
+#include "board/relaxed.h"
 #include "board/types.h"
 
 namespace zelmar {
@@ -8,7 +9,7 @@ constexpr int kMaxThreads = 8;
 // Nodes searched per thread; make and makeNull count one node each. Each counter
 // has a cache line of its own so threads do not disturb each other.
 struct alignas(64) NodeCounter {
-    u64 nodes;
+    Relaxed<u64> nodes;
 };
 extern NodeCounter nodeCounters[kMaxThreads];
 

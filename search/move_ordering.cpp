@@ -15,9 +15,9 @@
 
 namespace zelmar {
 
-u16 historyTries[2][384];
-u16 historySuccess[2][384];
-u8 successRatio[2][384];
+Relaxed<u16> historyTries[2][384];
+Relaxed<u16> historySuccess[2][384];
+Relaxed<u8> successRatio[2][384];
 i32 pruneThreshold;
 
 namespace {
@@ -81,7 +81,7 @@ void addHistoryScore(int side, int index, int amount) {
     int score = historyTable[side][index] + amount;
     if (score > kHistoryScoreLimit) {
         for (auto& colour : historyTable)
-            for (u16& entry : colour) entry = static_cast<u16>((entry + 1) / 2);
+            for (Relaxed<u16>& entry : colour) entry = static_cast<u16>((entry + 1) / 2);
         score = (score + 1) / 2;
     }
     historyTable[side][index] = static_cast<u16>(score);
@@ -112,10 +112,13 @@ void rootBonus(const Position& pos, int side, Move move, int depth) {
 }
 
 void clearOrderingStatistics() {
-    std::memset(historyTable, 0, sizeof(historyTable));
-    std::fill(&historyTries[0][0], &historyTries[0][0] + 2 * 384, u16{1});
-    std::memset(historySuccess, 0, sizeof(historySuccess));
-    std::memset(successRatio, 0, sizeof(successRatio));
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < 384; ++i) {
+            historyTable[side][i] = 0;
+            historyTries[side][i] = 1;
+            historySuccess[side][i] = 0;
+            successRatio[side][i] = 0;
+        }
     clearRootKillers();
 }
 
@@ -143,7 +146,7 @@ void setPruneThreshold(u32 targetMs) {
         } else {
             // Expected size of the search: the nodes one thread visits in the target
             // time, scaled by what the extra threads add.
-            const int threads = std::min(engineState.threadsInUse, 8);
+            const int threads = std::min<int>(engineState.threadsInUse, 8);
             const u64 expected = u64{baseline / 256} * std::min<u32>(targetMs / 256, 14400) / 16 *
                                  static_cast<u64>(kThreadSpeedup[threads - 1]);
             if (expected < 153600) threshold -= 16;

@@ -1,5 +1,6 @@
 #pragma once
 #include "board/position.h"
+#include "board/relaxed.h"
 
 namespace zelmar {
 
@@ -10,9 +11,9 @@ constexpr i16 kIllegalScore = -32768;
 // Statistics of quiet moves per mover colour and history index (the history score
 // itself is historyTable of board/history.h): depth-weighted counts of tries in
 // nodes that ended in a quiet cutoff, and of cutoffs; their ratio x 256 (max 255).
-extern u16 historyTries[2][384];
-extern u16 historySuccess[2][384];
-extern u8 successRatio[2][384];
+extern Relaxed<u16> historyTries[2][384];
+extern Relaxed<u16> historySuccess[2][384];
+extern Relaxed<u8> successRatio[2][384];
 // Late quiet moves are reduced only below it and futility-pruned only when not above it.
 extern i32 pruneThreshold;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "board/relaxed.h"
 #include "board/types.h"
 
 namespace zelmar {
@@ -51,7 +52,7 @@ struct RootState {
     int iterationsSinceChange;
     bool easyMove;
     int minimumScore, maximumScore;
-    int seldepth;
+    Relaxed<int> seldepth;   // every search thread raises it
     int currentIndex;        // root move being searched (for "currmove")
     int bestDecidedValue;    // second edition: best score of a decided draw or resolved move
 };

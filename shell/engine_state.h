@@ -2,6 +2,7 @@
 #include <string>
 
 #include "board/node_counter.h"
+#include "board/relaxed.h"
 #include "board/types.h"
 
 namespace zelmar {
@@ -33,7 +34,7 @@ struct EngineState {
     u32 randomState = 0;
     u32 baselineSpeed = 100000;     // nodes per second assumed until measured
     i32 coreThreadsMaximum = 1;     // processors, at most kMaxThreads
-    i32 threadsInUse = 1;
+    Relaxed<i32> threadsInUse{1};   // read by the spinning workers
     std::string dataFolder;
     std::string engineFolder;
     std::string engineFileName;

@@ -117,7 +117,7 @@ void reportBestLines(int boundState) {
     for (int index = 0; index < lines; ++index) {
         const RootMove& move = rootState.moves[index];
         const int depth = ownDepths ? move.depth : rootState.iterationDepth;
-        const int seldepth = ownDepths ? move.depth : rootState.seldepth;
+        const int seldepth = ownDepths ? move.depth : static_cast<int>(rootState.seldepth);
         printVariation(move, index + 1, depth, seldepth, kStateNewBest);
     }
 }

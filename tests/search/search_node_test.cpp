@@ -153,7 +153,7 @@ TEST_F(SearchNode, SelectivityDecidesTheNullMove) {
 TEST_F(SearchNode, FutilityPrunesUpToTheThreshold) {
     for (const int threshold : {40, 39}) {
         Position& pos = enterNode("8/pk6/1p6/4q3/8/8/P7/1N5K b - - 0 1", {"b7c7"}, 2);
-        for (u8& ratio : successRatio[White]) ratio = 40;
+        for (Relaxed<u8>& ratio : successRatio[White]) ratio = 40;
         pruneThreshold = threshold;
         const u64 before = nodeCounters[0].nodes;
         const int v = search(pos, 2, 1, 0, 0, 1, 0, 1);
@@ -174,7 +174,7 @@ TEST_F(SearchNode, LateQuietMovesAreReducedOnlyBelowTheThreshold) {
     for (const int threshold : {40, 41}) {
         Position& pos = enterNode("8/pk6/1p6/4q3/8/8/P7/1N5K b - - 0 1", {"b7c7"}, 2);
         setSelectivity(0);
-        for (u8& ratio : successRatio[White]) ratio = 40;
+        for (Relaxed<u8>& ratio : successRatio[White]) ratio = 40;
         pruneThreshold = threshold;
         search(pos, 2, 3, 0, 0, 1, 0, 1);
 
