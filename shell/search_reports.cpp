@@ -140,7 +140,7 @@ void reportWhileSearching(u32 elapsed) {
 void reportIterationStart(int depth) {
     if (!reportState.linesStarted || !linesPossible()) return;
     char text[kReportTextSize];
-    writeReport(text, append(text, 0, "info depth %d seldepth %d\n", depth, rootState.seldepth));
+    writeReport(text, append(text, 0, "info depth %d seldepth %d\n", depth, static_cast<int>(rootState.seldepth)));
 }
 
 void reportStatistics() {
