@@ -1,14 +1,17 @@
-// zelmar-bench: search a fixed set of positions to a fixed depth with one thread
-// and a fresh table, and print the nodes of each and the total.
-//   zelmar-bench [DEPTH]      default depth 10
-// The node total is a signature of the search and evaluation: it changes only
-// when their behaviour changes.
+// zelmar-bench: search a fixed set of positions to a fixed depth with a fresh
+// table, and print the nodes of each and the total.
+//   zelmar-bench [DEPTH [THREADS]]      default depth 10, one thread
+// With one thread the node total is a signature of the search and evaluation: it
+// changes only when their behaviour changes. More threads (at most the number of
+// processors) measure the parallel speed-up; their node counts vary from run to run.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 #include "board/root.h"
 #include "board/tables.h"
+#include "search/parallel.h"
 #include "search/root_moves.h"
 #include "search/think.h"
 #include "search/transposition_table.h"
@@ -18,6 +21,7 @@
 #include "shell/new_game.h"
 #include "shell/settings.h"
 #include "shell/time_control.h"
+#include "system/environment.h"
 
 using namespace zelmar;
 
@@ -61,9 +65,13 @@ constexpr const char* kPositions[] = {
 
 int main(int argc, char** argv) {
     const int depth = argc > 1 ? std::atoi(argv[1]) : 10;
+    const int threads = argc > 2 ? std::atoi(argv[2]) : 1;
     resetSettingsToDefaults();
     initTables();
     settings.hashSizeKb = allocateTable(settings.hashSizeKb);
+    engineState.coreThreadsMaximum = std::min(std::max(threads, 1), std::min(processorCount(), kMaxThreads));
+    engineState.threadsInUse = engineState.coreThreadsMaximum;
+    if (engineState.coreThreadsMaximum > 1) startThreads();
     u64 total = 0;
     const auto start = std::chrono::steady_clock::now();
     int index = 0;
@@ -78,7 +86,8 @@ int main(int argc, char** argv) {
         resetSearchLimits();
         setMaximumDepth(depth);
         think(kSearchBenchmark);
-        const u64 nodes = nodeCounters[0].nodes;
+        u64 nodes = 0;
+        for (int t = 0; t < engineState.threadsInUse; ++t) nodes += nodeCounters[t].nodes;
         total += nodes;
         std::printf("%2d %12llu  %s %s\n", index, static_cast<unsigned long long>(nodes),
                     uciMoveText(rootState.moves[0].pv[1]), fen);
@@ -87,5 +96,6 @@ int main(int argc, char** argv) {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     std::printf("nodes %llu time %lld nps %llu\n", static_cast<unsigned long long>(total), static_cast<long long>(ms),
                 static_cast<unsigned long long>(ms > 0 ? total * 1000 / ms : 0));
+    if (engineState.coreThreadsMaximum > 1) shutDownThreads();
     return 0;
 }
