@@ -252,14 +252,15 @@ bool matedWithin(Position& pos, int moves) {
 
 class SearchProtocol : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        for (const Session& s : allSessions())
-            outcomes()[&s] = std::async(std::launch::async, runSession, std::cref(s)).share();
-    }
     static void TearDownTestSuite() { outcomes().clear(); }
 
+    // Each session runs once, when a test first asks for it: under CTest every
+    // test is a process of its own and starts only the engines it needs.
     static const Outcome& outcome(const Session& s) {
-        const Outcome& result = outcomes().at(&s).get();
+        auto found = outcomes().find(&s);
+        if (found == outcomes().end())
+            found = outcomes().emplace(&s, std::async(std::launch::deferred, runSession, std::cref(s)).share()).first;
+        const Outcome& result = found->second.get();
         // Whatever else a test looks at, every session must answer in the known lines.
         expectWellFormed(result.answers);
         return result;
