@@ -13,6 +13,7 @@
 #include "search/search.h"
 #include "search/stop_flags.h"
 #include "shell/engine_state.h"
+#include "shell/game_log.h"
 #include "system/threads.h"
 
 namespace zelmar {
@@ -54,7 +55,7 @@ bool findHelper(int caller) {
     return false;
 }
 
-// Every worker record is taken: the search cannot go on. Leave a trace and end.
+// Every worker record is taken: the search cannot go on. Leave a trace, save the game and end.
 [[noreturn]] void instancesExhausted() {
     if (std::FILE* debug = std::fopen("debug.txt", "a+")) {
         std::fprintf(debug, "info string INSTANCES EXCEEDED %d\n", kPositionRecords);
@@ -64,6 +65,7 @@ bool findHelper(int caller) {
         std::fprintf(pgn, "Game at instance failure %d\n", kPositionRecords);
         std::fclose(pgn);
     }
+    endGame();
     std::exit(1);
 }
 

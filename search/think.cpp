@@ -10,6 +10,7 @@
 #include "eval/style.h"
 #include "search/move_ordering.h"
 #include "search/parallel.h"
+#include "search/position_learning.h"
 #include "search/root_moves.h"
 #include "search/root_search.h"
 #include "search/score.h"
@@ -128,6 +129,8 @@ void recordBestMove(const RootMove& best, u64 nodes) {
     GameRecordEntry& entry = gameRecord.entries[gameRecord.current];
     entry.score = best.score;
     entry.nodes = nodes;
+    // The mover's clock runs on by this search's time (counted from "ponderhit" when pondering).
+    entry.clock = gameRecord.entries[gameRecord.current - 2].clock + searchElapsed();
     const int depth = rootState.iterationDepth < 63 ? rootState.iterationDepth : 63;
     entry.textHint = static_cast<u16>((entry.textHint & 0x3FF) | (depth << 10));
     entry.flags = static_cast<u16>((entry.flags & kRecordInCheck) | (best.flags & (kRootPlayed | kRootBook | kRootKindMask)));
@@ -138,6 +141,7 @@ void endSearch(Position& root, SearchMode mode) {
     const bool gameOver = (rootState.resultFlags & kRootGameOver) != 0;
     RootMove& best = rootState.moves[0];
     if (!gameOver) reportFirstLineIfNone();
+    learnRootResult(root);
     if (mode == kSearchBenchmark) return;
     if (gameOver) {
         // Mate or stalemate on the board: the result goes into the game record,
@@ -156,7 +160,6 @@ void endSearch(Position& root, SearchMode mode) {
     const u32 limit = settings.speedLimit;
     if (limit == 0 || (best.flags & kRootBook) || limit >= engineState.baselineSpeed / 16) best.flags |= kRootPlayed;
     recordBestMove(best, countNodes());
-    (void)root;
 }
 
 }  // namespace

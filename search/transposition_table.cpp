@@ -8,6 +8,7 @@
 #include "editions/edition.h"
 #include "search/eval_cache.h"
 #include "search/move_ordering.h"
+#include "search/position_learning.h"
 #include "search/root_moves.h"
 #include "shell/option_flags.h"
 #include "shell/settings.h"
@@ -95,6 +96,7 @@ u32 allocateTable(u32 kilobytes) {
     for (u32 size = kilobytes; size > 0; size = nextTableSize(size)) {
         if (tryAllocate(size)) {
             clearTable(false);
+            if (settings.optionFlags & kOptionPositionLearning) loadLearning();
             return size;
         }
     }

@@ -52,6 +52,7 @@ struct TableHit {
 // Table memory for `kilobytes` (the Hash option x 1024), reduced step by step when
 // the memory cannot be had; returns the size obtained (0: no table at all).
 // Half of the largest power of two not above the size goes to the evaluation cache.
+// With "Position Learning" on, the learning file is loaded into the new table.
 u32 allocateTable(u32 kilobytes);
 u32 tableSizeKb();
 // Looks the position up for `side` to move; false on a miss. A hit of an older

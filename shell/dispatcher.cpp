@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "editions/edition.h"
+#include "search/transposition_table.h"
 #include "shell/engine_state.h"
+#include "shell/game_log.h"
 #include "shell/go_command.h"
 #include "shell/keywords.h"
 #include "shell/options.h"
@@ -34,6 +36,7 @@ int dispatchCommand(const char* line) {
 
     if (matchKeyword(cursor, "quit")) {
         if (searchRunning()) return kDispatchDefer;
+        if (engineState.quitFlag == 0) endGame();
         engineState.quitFlag = 1;
         return kDispatchHandled;
     }
@@ -47,6 +50,7 @@ int dispatchCommand(const char* line) {
 
     if (matchKeyword(cursor, "position")) {
         if (searchRunning()) return kDispatchDefer;
+        if (beginsAnotherGame(cursor)) endGame();
         positionCommand(cursor);
         return kDispatchHandled;
     }
@@ -73,7 +77,10 @@ int dispatchCommand(const char* line) {
     }
     if (matchKeyword(cursor, "ucinewgame")) {
         if (searchRunning()) return kDispatchDefer;
+        endGame();
         noteNewGame();
+        // A new game starts from an empty table; learned positions stay.
+        clearTable(true);
         return kDispatchHandled;
     }
     return unknownCommand(cursor);

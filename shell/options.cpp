@@ -9,6 +9,7 @@
 
 #include "board/castling.h"
 #include "editions/edition.h"
+#include "search/position_learning.h"
 #include "search/strength.h"
 #include "search/transposition_table.h"
 #include "shell/engine_state.h"
@@ -141,15 +142,20 @@ void setHash(const char* value) {
     const u32 kilobytes = static_cast<u32>(megabytes) * 1024;
     // Reallocating wipes the table, so a request for the present size changes nothing.
     if (kilobytes == settings.hashSizeKb) return;
+    // The new table holds nothing but, with Position Learning on, the positions of
+    // the learning file; anything learned since the last save is lost.
     settings.hashSizeKb = allocateTable(kilobytes);
-    // The learned positions will be loaded into the new table here once position learning exists.
 }
 
 void setPositionLearning(const char* value) {
     bool on;
     if (!readCheck(value, on)) return;
+    const bool wasOn = (settings.optionFlags & kOptionPositionLearning) != 0;
     setBit(kOptionPositionLearning, on);
-    // Loading the learning file (on) or saving changed learning data (off) belongs here once position learning exists.
+    // Switched on: the learned positions come back into the table. Switched off:
+    // what was learned goes to the file; the table keeps its locked entries.
+    if (on && !wasOn) loadLearning();
+    if (!on && wasOn && learningChanged()) saveLearning();
 }
 
 void setThreatDepth(const char* value) {
@@ -255,6 +261,14 @@ constexpr SettableOption kSettableOptions[] = {
 
 }  // namespace
 
+const char* bookStyleName(u32 flags) {
+    return nameOf(kBookStyleNames, ((flags & kOptionBookStyleMask) >> std::countr_zero(kOptionBookStyleMask)) - 1);
+}
+
+const char* playingStyleName(u32 flags) {
+    return nameOf(kPlayingStyleNames, (flags & kOptionPlayingStyleMask) >> std::countr_zero(kOptionPlayingStyleMask));
+}
+
 void announceOptions() {
     const Edition& edition = currentEdition();
     std::printf("option name Ponder type check default true\n");
@@ -264,7 +278,7 @@ void announceOptions() {
     std::printf("option name Book File type string default %s\n", settings.bookFileName);
     announceBookState();
     std::printf("option name Book Style type combo default %s var Wild var Wide var Varied var Tournament\n",
-                nameOf(kBookStyleNames, field(kOptionBookStyleMask) - 1));
+                bookStyleName(settings.optionFlags));
     std::printf("option name Book Learning type check default %s\n", checkText(kOptionBookLearning));
     std::printf("option name Position Learning type check default %s\n", checkText(kOptionPositionLearning));
     std::printf("option name Hash type spin min 1 max 2048 default %u\n", settings.hashSizeKb / 1024);
@@ -277,7 +291,7 @@ void announceOptions() {
     std::printf("option name NalimovPath type string default %s\n", settings.tablebasePath);
     std::printf("option name Zelmar Draw Value type spin min -100 max 100 default %d\n", drawValueOption());
     std::printf("option name Playing Style type combo default %s var Active var Aggressive var Solid\n",
-                nameOf(kPlayingStyleNames, field(kOptionPlayingStyleMask)));
+                playingStyleName(settings.optionFlags));
     std::printf("option name Selectivity type spin min 0 max 7 default %u\n", field(kSelectivityMask));
     std::printf("option name Forward Pruning type spin min 0 max 16 default %d\n", settings.forwardPruning / 16);
     std::printf("option name Threat Depth type spin min 0 max 7 default %d\n", -settings.threatDepth);

@@ -20,6 +20,10 @@ void announceOptions();
 // names, a missing "value" and values out of range are ignored without a word.
 void setOption(const char* cursor);
 
+// The names of the "Book Style" and "Playing Style" values set in the option word `flags`.
+const char* bookStyleName(u32 flags);
+const char* playingStyleName(u32 flags);
+
 // Chess960 castling is part of the option word; it follows the castling rules of
 // the position just set up.
 void mirrorChess960Option();

@@ -9,6 +9,7 @@
 #include "board/movegen.h"
 #include "board/root.h"
 #include "shell/fen_reader.h"
+#include "shell/game_log.h"
 #include "shell/keywords.h"
 #include "shell/move_text.h"
 #include "shell/time_control.h"
@@ -98,8 +99,10 @@ void positionCommand(const char* text) {
         setUpNewGame();
     } else if (matchKeyword(cursor, "fen")) {
         skipSpaces(cursor);
-        readFen(cursor);
+        const char* fen = cursor;
         cursor = findMovesWord(cursor);
+        // The game file names the starting position of a set-up game by this text.
+        if (readFen(fen)) rememberStartingFen(std::string_view(fen, static_cast<std::size_t>(cursor - fen)));
     }
     if (matchKeyword(cursor, "moves")) playMoveList(cursor);
 }

@@ -7,10 +7,12 @@
 #include "board/tables.h"
 #include "editions/edition.h"
 #include "search/parallel.h"
+#include "search/position_learning.h"
 #include "search/transposition_table.h"
 #include "shell/engine_state.h"
 #include "shell/line_reader.h"
 #include "shell/new_game.h"
+#include "shell/option_flags.h"
 #include "shell/settings.h"
 #include "shell/startup_benchmark.h"
 #include "system/clock.h"
@@ -72,6 +74,7 @@ void runCommandLoop() {
 }
 
 int shutDownEngine() {
+    if ((settings.optionFlags & kOptionPositionLearning) && learningChanged()) saveLearning();
     if (engineState.coreThreadsMaximum > 1) shutDownThreads();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -263,7 +264,9 @@ TEST(PositionProtocol, PositionCommandsAreSilent) {
         "position moves b8c6\n"
         "isready\n"
         "quit\n";
+    // The game the second command ends is saved in the engine's own data folder.
     testing::TemporaryFolder appData;
+    std::filesystem::create_directory(appData.path() + "/ZELMAR Chess");
     testing::RunOptions options;
     options.environment = {{"APPDATA", appData.path()}};
     const testing::ProgramRun run = testing::runProgram(ZELMAR_BUILD_DIR "/zelmar12mp", input, options);

@@ -1,0 +1,225 @@
+#include "search/position_learning.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "board/game_record.h"
+#include "board/root.h"
+#include "editions/edition.h"
+#include "search/root_moves.h"
+#include "search/transposition_table.h"
+#include "shell/option_flags.h"
+#include "shell/settings.h"
+#include "shell/time_control.h"
+#include "system/file_commit.h"
+
+namespace zelmar {
+
+namespace {
+
+constexpr u32 kLearnMagic = 0x4A85F354;
+constexpr int kLearnRecordBytes = 16;
+
+// One record of the file.
+struct LearnRecord {
+    u32 keyLow;
+    u32 keyHigh;
+    u16 move;
+    i16 score;
+    u16 age;     // larger: less valuable (later in the game, shallower, or a set-up game)
+    u16 flags;
+};
+
+constexpr int kMinimumIterations = 3;
+constexpr int kPliesOutOfBook = 50;    // learning ends this many plies after the book
+constexpr int kSwingMinimum = 48;
+constexpr int kAgeBase = 64;
+constexpr int kSetUpAgeBase = 144;
+constexpr int kScoreFieldOffset = 16384;   // the table keeps scores unsigned
+constexpr u32 kRecordSideBit = 0x4000;     // the flags word's always-clear bit 14 carries the side
+constexpr u32 kRecordDepthAndSide = 0x7F00;
+
+// The file's records while a save merges the table into them.
+LearnRecord learningTable[kLearnCapacity];
+bool changed;
+
+// The score moved away from the final one by more than 48 and by more than a
+// quarter of the final score's size: the shallow iterations misjudged the position.
+bool scoreSwung(int score, int minimum, int maximum) {
+    const int quarter = std::abs(score) / 4;
+    const int fall = maximum - score;
+    const int rise = score - minimum;
+    return (fall > kSwingMinimum && fall > quarter) || (rise > kSwingMinimum && rise > quarter);
+}
+
+// The bound of the root result from the root's bound state: failed low, failed
+// high, or inside the window.
+u32 boundOf(int state) {
+    if (state < kStateIterationStart) return kBoundUpper;
+    if (state >= kStateFailHigh) return kBoundLower;
+    return kBoundExact;
+}
+
+// How little a learned result is worth keeping: later in the game and shallower
+// is worth less, and a game from a set-up position counts far less.
+int learningAge(int rootPly, int depth, bool setUpGame) {
+    return rootPly - depth + (setUpGame ? kSetUpAgeBase : kAgeBase);
+}
+
+// ---- Little-endian file words -------------------------------------------------
+
+void putLittle(u8* out, u32 value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out[i] = static_cast<u8>(value >> (8 * i));
+}
+
+u32 getLittle(const u8* in, int bytes) {
+    u32 value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | in[i];
+    return value;
+}
+
+bool readMagic(std::FILE* file) {
+    u8 bytes[4];
+    return std::fread(bytes, sizeof bytes, 1, file) == 1 && getLittle(bytes, 4) == kLearnMagic;
+}
+
+// A whole record, or false at the end of the file (a partial record is ignored).
+bool readRecord(std::FILE* file, LearnRecord& record) {
+    u8 bytes[kLearnRecordBytes];
+    if (std::fread(bytes, sizeof bytes, 1, file) != 1) return false;
+    record = {getLittle(bytes, 4),
+              getLittle(bytes + 4, 4),
+              static_cast<u16>(getLittle(bytes + 8, 2)),
+              static_cast<i16>(getLittle(bytes + 10, 2)),
+              static_cast<u16>(getLittle(bytes + 12, 2)),
+              static_cast<u16>(getLittle(bytes + 14, 2))};
+    return true;
+}
+
+bool writeRecord(std::FILE* file, const LearnRecord& record) {
+    u8 bytes[kLearnRecordBytes];
+    putLittle(bytes, record.keyLow, 4);
+    putLittle(bytes + 4, record.keyHigh, 4);
+    putLittle(bytes + 8, record.move, 2);
+    putLittle(bytes + 10, static_cast<u16>(record.score), 2);
+    putLittle(bytes + 12, record.age, 2);
+    putLittle(bytes + 14, record.flags, 2);
+    return std::fwrite(bytes, sizeof bytes, 1, file) == 1;
+}
+
+// ---- Records and table entries --------------------------------------------------
+
+// Stores a record as the locked entry it was: the store puts the depth back into
+// the flags word and keeps the locked bit; the age becomes the entry's move depth.
+void storeRecord(Position& keyHolder, const LearnRecord& record) {
+    keyHolder.keyLow = record.keyLow;
+    keyHolder.keyHigh = record.keyHigh;
+    const int side = (record.flags & kRecordSideBit) ? Black : White;
+    storeTable(keyHolder, side, record.flags & ~kRecordDepthAndSide, record.score, record.age,
+               (record.flags >> 8) & 63, 1, record.move);
+}
+
+LearnRecord recordOf(int side, const LockedEntry& entry) {
+    const u32 flags = (entry.wordA & 0xFFFF & ~kRecordSideBit) | (side == Black ? kRecordSideBit : 0);
+    return {entry.keyLow,
+            entry.keyHigh,
+            static_cast<u16>(entry.wordB),
+            static_cast<i16>(static_cast<int>(entry.wordA >> 16) - kScoreFieldOffset),
+            static_cast<u16>(entry.wordB >> 16),
+            static_cast<u16>(flags)};
+}
+
+// A known position takes the new result in place. A new one is appended while
+// there is room; in a full table it replaces the first of the least valuable
+// records, provided that one is worth no more than the newcomer.
+void mergeRecord(int& count, const LearnRecord& entry) {
+    LearnRecord* victim = nullptr;
+    u16 victimAge = 0;
+    for (int i = 0; i < count; ++i) {
+        LearnRecord& record = learningTable[i];
+        if (record.keyLow == entry.keyLow && record.keyHigh == entry.keyHigh) {
+            record = entry;
+            return;
+        }
+        if (record.age >= entry.age && record.age > victimAge) {
+            victim = &record;
+            victimAge = record.age;
+        }
+    }
+    if (count < kLearnCapacity)
+        learningTable[count++] = entry;
+    else if (victim)
+        *victim = entry;
+}
+
+// The records of the present file; none when it is missing or foreign.
+int readLearningFile() {
+    std::FILE* file = std::fopen(currentEdition().learnFileName, "rb");
+    if (!file) return 0;
+    int count = 0;
+    if (readMagic(file))
+        while (count < kLearnCapacity && readRecord(file, learningTable[count])) ++count;
+    std::fclose(file);
+    return count;
+}
+
+// The complete new file goes to disk under the scratch name first and only then
+// replaces the old one: a write that fails half-way leaves the old file intact.
+void writeLearningFile(int count) {
+    const std::string scratch = learningScratchFileName();
+    std::FILE* file = std::fopen(scratch.c_str(), "wb");
+    if (!file) return;
+    u8 magic[4];
+    putLittle(magic, kLearnMagic, 4);
+    bool written = std::fwrite(magic, sizeof magic, 1, file) == 1;
+    for (int i = 0; written && i < count; ++i) written = writeRecord(file, learningTable[i]);
+    written = written && commitFile(file);
+    if (std::fclose(file) != 0) written = false;
+
+    std::error_code error;
+    if (written) std::filesystem::rename(scratch, currentEdition().learnFileName, error);
+    if (!written || error) std::filesystem::remove(scratch, error);
+}
+
+}  // namespace
+
+void learnRootResult(const Position& root) {
+    const RootState& r = rootState;
+    if (r.iterationDepth < kMinimumIterations || root.ply - outOfBookPly >= kPliesOutOfBook) return;
+    if (!(settings.searchFlags & (kOptionPositionLearning | kOptionRetainHash))) return;
+    if (!scoreSwung(r.score, r.minimumScore, r.maximumScore)) return;
+    const RootMove& best = r.moves[0];
+    storeTable(root, root.sideToMove, boundOf(r.searchState) | kTableLocked, r.score,
+               learningAge(root.ply, best.depth, gameRecord.setUpPosition), best.depth, 1, best.pv[1]);
+    changed = true;
+}
+
+void loadLearning() {
+    changed = false;
+    std::FILE* file = std::fopen(currentEdition().learnFileName, "rb");
+    if (!file) return;
+    if (readMagic(file)) {
+        // The store finds positions by the root's key; the root keeps its own.
+        Position& root = rootPosition();
+        const u32 keyLow = root.keyLow, keyHigh = root.keyHigh;
+        for (LearnRecord record; readRecord(file, record);) storeRecord(root, record);
+        root.keyLow = keyLow;
+        root.keyHigh = keyHigh;
+    }
+    std::fclose(file);
+}
+
+void saveLearning() {
+    int count = readLearningFile();
+    forEachLockedEntry([&count](int side, const LockedEntry& entry) { mergeRecord(count, recordOf(side, entry)); });
+    if (count > 0) writeLearningFile(count);
+    changed = false;
+}
+
+bool learningChanged() { return changed; }
+
+std::string learningScratchFileName() { return std::string(currentEdition().learnFileName) + ".tmp"; }
+
+}  // namespace zelmar

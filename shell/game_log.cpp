@@ -1,0 +1,87 @@
+#include "shell/game_log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "board/game_record.h"
+#include "editions/edition.h"
+#include "shell/settings.h"
+
+namespace zelmar {
+
+namespace {
+
+constexpr int kWinningLead = 256;   // two pawns
+constexpr int kDrawnMargin = 96;    // three quarters of a pawn
+
+int gamesEnded = 0;
+std::string startingFen;
+
+void appendMessage(const char* fileName, const char* message) {
+    std::FILE* file = std::fopen(fileName, "a+");
+    if (file == nullptr) return;
+    std::fputs(message, file);
+    std::fclose(file);
+}
+
+// The whole game goes out in a single write to the end of the file, so a game
+// never lands in the middle of one that another engine is appending.
+void appendGame(const GameOutcome& outcome) {
+    std::FILE* file = std::fopen(currentEdition().pgnFileName, "a+");
+    if (file == nullptr) return;
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    const std::string text = pgnGameText(outcome.engineColour, outcome.result, gamesEnded, startingFen);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+}
+
+}  // namespace
+
+GameOutcome guessOutcome() {
+    // The engine's own last move has been taken back unless the interface replayed
+    // it, so its evaluation sits on the last move played or the one before.
+    const GameRecordEntry& last = gameRecord.entries[gameRecord.current];
+    const GameRecordEntry& before = gameRecord.entries[gameRecord.current - 1];
+    const GameRecordEntry* evaluated = (last.flags & kRecordHasEval)     ? &last
+                                       : (before.flags & kRecordHasEval) ? &before
+                                                                         : nullptr;
+    if (evaluated == nullptr) return {kNoEngineColour, kResultUnknown};
+
+    const int s = evaluated->mover == White ? evaluated->score : -evaluated->score;
+    GameResult result = kResultUnknown;
+    if (s > kWinningLead)
+        result = kResultWhiteWins;
+    else if (s < -kWinningLead)
+        result = kResultBlackWins;
+    else if (s > -kDrawnMargin && s < kDrawnMargin)
+        result = kResultDraw;
+    return {evaluated->mover, result};
+}
+
+void rememberStartingFen(std::string_view fen) {
+    while (!fen.empty() && (fen.back() == ' ' || fen.back() == '\t' || fen.back() == '\r')) fen.remove_suffix(1);
+    startingFen.assign(fen);
+}
+
+void endGame() {
+    const GameOutcome outcome = guessOutcome();
+    // With an engine colour, book learning weighs the engine's book moves by this result here (no opening book yet).
+    ++gamesEnded;
+    if ((settings.fileFlags & kFileAutoSavePgn) && gameRecord.lastIndex >= 3) appendGame(outcome);
+}
+
+void fatalError(const char* format, ...) {
+    char message[1024];
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    appendMessage("debug.txt", message);
+    appendMessage(currentEdition().pgnFileName, message);
+    endGame();
+    std::exit(1);
+}
+
+}  // namespace zelmar

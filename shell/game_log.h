@@ -1,0 +1,33 @@
+#pragma once
+#include <string_view>
+
+#include "shell/pgn_writer.h"
+
+namespace zelmar {
+
+// The side the engine played and how it expects the game to end, judged from its
+// last evaluation among the last two moves of the game record: a lead above two
+// pawns wins, less than three quarters of a pawn either way is a draw, anything
+// between stays open. Without such an evaluation the engine has no colour
+// (kNoEngineColour) and the result stays open.
+struct GameOutcome {
+    int engineColour;
+    GameResult result;
+};
+GameOutcome guessOutcome();
+
+// The FEN text of the "position" command that set up the current game; the game
+// file names it as the game's starting position.
+void rememberStartingFen(std::string_view fen);
+
+// The game in the game record is over ("quit", "ucinewgame", a "position" that
+// starts another game): it is counted, and when "AutoSave PGN" is on and it has
+// at least two moves it is appended to the game file in one piece.
+void endGame();
+
+// A condition the engine cannot recover from: the message (a printf format with
+// up to two arguments) goes to "debug.txt" and to the game file, the game so far
+// is saved, and the program ends with exit status 1.
+[[noreturn, gnu::format(printf, 1, 2)]] void fatalError(const char* format, ...);
+
+}  // namespace zelmar

@@ -1,0 +1,478 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <compare>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "editions/edition.h"
+#include "search/position_learning.h"
+#include "search/score.h"
+#include "shell/option_flags.h"
+#include "shell/options.h"
+#include "tests/search/root_search_fixture.h"
+#include "tests/shell/run_engine.h"
+
+namespace zelmar {
+namespace {
+
+using testing::playGameMoves;
+using testing::readWholeFile;
+using testing::TemporaryFolder;
+
+constexpr Move kE2E4 = makeMove(12, 28, KindQuiet);
+constexpr Move kG1F3 = makeMove(6, 21, KindQuiet);
+constexpr u32 kRecordBlack = 0x4000;   // a record's flags: the position has Black to move
+constexpr const char* kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// The line the hand-made root results name as best.
+Move bestLine[4] = {0, kE2E4, 0, 0};
+
+// ---- The file as bytes, composed independently of the engine's writer ----------
+
+std::string littleEndian(u32 value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i) & 0xFF);
+    return out;
+}
+
+struct FileRecord {
+    u32 keyLow, keyHigh;
+    u16 move;
+    i16 score;
+    u16 age, flags;
+};
+
+std::string bytesOf(const FileRecord& r) {
+    return littleEndian(r.keyLow, 4) + littleEndian(r.keyHigh, 4) + littleEndian(r.move, 2) +
+           littleEndian(static_cast<u16>(r.score), 2) + littleEndian(r.age, 2) + littleEndian(r.flags, 2);
+}
+
+const std::string kMagicBytes = "\x54\xF3\x85\x4A";
+
+std::string learnFile() { return currentEdition().learnFileName; }
+
+void writeFile(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+}
+
+std::string fileBytes() { return readWholeFile(learnFile()).value_or("<no file>"); }
+
+// ---- The table's locked entries -----------------------------------------------
+
+struct Locked {
+    int side;
+    u32 keyHigh, keyLow, wordA, wordB;
+    auto operator<=>(const Locked&) const = default;
+};
+
+std::vector<Locked> lockedEntries() {
+    std::vector<Locked> found;
+    forEachLockedEntry(
+        [&](int side, const LockedEntry& e) { found.push_back({side, e.keyHigh, e.keyLow, e.wordA, e.wordB}); });
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A locked entry as the file's record would bring it back.
+void storeRecord(int side, const FileRecord& r) {
+    Position& pos = rootPosition();
+    const u32 keyLow = pos.keyLow, keyHigh = pos.keyHigh;
+    pos.keyLow = r.keyLow;
+    pos.keyHigh = r.keyHigh;
+    storeTable(pos, side, r.flags & 0x80FF, r.score, r.age, (r.flags >> 8) & 63, 1, r.move);
+    pos.keyLow = keyLow;
+    pos.keyHigh = keyHigh;
+}
+
+u32 wordAOf(int score, u32 flags) { return static_cast<u32>(score + 16384) << 16 | flags; }
+
+// What the search driver hands over after its last iteration.
+struct RootResult {
+    int minimum, maximum, score;
+    int depth;   // of the last iteration and of the best move's result
+    int state;   // bound state of the final result
+};
+
+// Each test works in a folder of its own with a small, empty table and the
+// default options (Position Learning and Retain Hash on); the shared state is
+// put back afterwards.
+class PositionLearning : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedFolder = std::filesystem::current_path();
+        std::filesystem::current_path(folder.path());
+        savedSettings = settings;
+        savedRoot = rootState;
+        savedOutOfBook = outOfBookPly;
+        savedTableKb = tableSizeKb();
+        resetSettingsToDefaults();
+        settings.searchFlags = settings.optionFlags;
+        settings.hashSizeKb = allocateTable(1024);
+        initTables();
+        setUpNewGame();
+    }
+    void TearDown() override {
+        std::filesystem::remove(learnFile());
+        settings = savedSettings;
+        rootState = savedRoot;
+        outOfBookPly = savedOutOfBook;
+        if (tableSizeKb() != savedTableKb) allocateTable(savedTableKb);
+        forget();
+        std::filesystem::current_path(savedFolder);
+    }
+
+    // Empties the table; without a learning file the load only clears the changed mark.
+    static void forget() {
+        clearTable(false);
+        loadLearning();
+    }
+
+    // Hands `r` to the learning as the search driver does after its last iteration.
+    static void learn(const RootResult& r) {
+        if (outOfBookPly == -1) outOfBookPly = rootPosition().ply - 2;
+        rootState.iterationDepth = r.depth;
+        rootState.minimumScore = r.minimum;
+        rootState.maximumScore = r.maximum;
+        rootState.score = r.score;
+        rootState.searchState = r.state;
+        rootState.count = 1;
+        rootState.moves[0] = RootMove{bestLine, 0, static_cast<i16>(r.depth), static_cast<i16>(r.score), 0};
+        learnRootResult(rootPosition());
+    }
+
+    // Plays `count` knight moves back and forth, so the root ply becomes count + 1.
+    static void playPlies(int count) {
+        const char* shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+        for (int i = 0; i < count; ++i) playGameMoves({shuffle[i % 4]});
+    }
+
+private:
+    TemporaryFolder folder;
+    std::filesystem::path savedFolder;
+    EngineSettings savedSettings{};
+    RootState savedRoot{};
+    i32 savedOutOfBook = -1;
+    u32 savedTableKb = 0;
+};
+
+TEST_F(PositionLearning, OnlyAStrongSwingOfTheScoreIsLearned) {
+    constexpr u32 both = kOptionPositionLearning | kOptionRetainHash;
+    struct Case {
+        const char* name;
+        RootResult result;
+        u32 options;
+        bool learned;
+        u32 bound;
+    };
+    const Case cases[] = {
+        {"20, 30, 90 at depths 2 to 4", {20, 90, 90, 4, kStateNewBest}, both, true, kBoundExact},
+        {"400 after 520: 120 beyond a quarter", {400, 520, 400, 6, kStateFailLow}, both, true, kBoundUpper},
+        {"800 after 980: 180 within a quarter", {800, 980, 800, 6, kStateNewBest}, both, false, 0},
+        {"-400 after -300: 100 is only a quarter", {-400, -300, -400, 6, kStateNewBest}, both, false, 0},
+        {"a fall of 49", {0, 49, 0, 5, kStateFailHigh}, both, true, kBoundLower},
+        {"a fall of 48", {0, 48, 0, 5, kStateNewBest}, both, false, 0},
+        {"unchanged bound state", {-50, 10, 10, 3, kStateIterationStart}, both, true, kBoundExact},
+        {"two iterations only", {20, 90, 90, 2, kStateNewBest}, both, false, 0},
+        {"Retain Hash alone", {20, 90, 90, 4, kStateNewBest}, kOptionRetainHash, true, kBoundExact},
+        {"Position Learning alone", {20, 90, 90, 4, kStateNewBest}, kOptionPositionLearning, true, kBoundExact},
+        {"neither option", {20, 90, 90, 4, kStateNewBest}, 0, false, 0},
+    };
+    const Position& root = rootPosition();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forget();
+        settings.searchFlags = (settings.optionFlags & ~both) | c.options;
+        learn(c.result);
+        EXPECT_EQ(learningChanged(), c.learned);
+        const std::vector<Locked> locked = lockedEntries();
+        if (!c.learned) {
+            EXPECT_TRUE(locked.empty());
+            continue;
+        }
+        ASSERT_EQ(locked.size(), 1u);
+        const int depth = c.result.depth;
+        const u32 age = root.ply - depth + 64;
+        const Locked expected{White, root.keyHigh, root.keyLow,
+                              wordAOf(c.result.score, kTableLocked | depth << 8 | c.bound), age << 16 | kE2E4};
+        EXPECT_EQ(locked[0], expected);
+    }
+}
+
+TEST_F(PositionLearning, LearningEndsFiftyPliesAfterTheBook) {
+    struct Case {
+        int plies;         // played before the search: root ply = plies + 1
+        int outOfBookPly;
+        bool learned;
+    };
+    const Case cases[] = {{29, 2, true}, {59, 5, false}, {51, 3, true}, {51, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plies);
+        forget();
+        setUpNewGame();
+        playPlies(c.plies);
+        outOfBookPly = c.outOfBookPly;
+        learn({20, 90, 90, 4, kStateNewBest});
+        EXPECT_EQ(lockedEntries().size(), c.learned ? 1u : 0u);
+    }
+}
+
+// Later, shallower and set-up-game results are worth less: their age is higher.
+TEST_F(PositionLearning, AgeCountsPlyDepthAndSetUpGames) {
+    struct Case {
+        bool setUp;
+        u32 age;
+    };
+    for (const Case& c : {Case{false, 71}, Case{true, 151}}) {
+        SCOPED_TRACE(c.setUp);
+        forget();
+        if (c.setUp)
+            testing::setUpFen(kStartFen);
+        else
+            setUpNewGame();
+        playPlies(20);
+        learn({20, 90, 90, 14, kStateNewBest});
+        const std::vector<Locked> locked = lockedEntries();
+        ASSERT_EQ(locked.size(), 1u);
+        EXPECT_EQ(locked[0].wordB >> 16, c.age);
+    }
+}
+
+TEST_F(PositionLearning, FileHoldsMagicNumberAndLittleEndianRecords) {
+    // A learned Black-to-move result, and an ordinary entry that is not saved.
+    storeRecord(Black, {0x01234567, 0x89ABCDEF, kG1F3, -250, 3, 0x8000 | 9 << 8 | kBoundExact});
+    storeTable(rootPosition(), White, currentGeneration() | kBoundExact, 10, 0, 5, 1, kE2E4);
+    saveLearning();
+
+    const unsigned char expected[] = {
+        0x54, 0xF3, 0x85, 0x4A,                                   // magic number
+        0x67, 0x45, 0x23, 0x01, 0xEF, 0xCD, 0xAB, 0x89,           // keyLow, keyHigh
+        kG1F3 & 0xFF, kG1F3 >> 8, 0x06, 0xFF, 0x03, 0x00,         // move, score -250, age 3
+        0xC0, 0xC9};                                              // locked, Black to move, depth 9, exact
+    EXPECT_EQ(fileBytes(), std::string(std::begin(expected), std::end(expected)));
+    EXPECT_FALSE(learningChanged());
+}
+
+// What one run saves, the next run's table allocation brings back unchanged:
+// side, key, score (mate scores included), bound, depth, generation, age, move.
+TEST_F(PositionLearning, SavedEntriesReturnWithTheNextAllocation) {
+    storeRecord(White, {11, 0x100, kE2E4, 35, 60, 0x8000 | 7 << 8 | kBoundExact});
+    storeRecord(Black, {12, 0x200, kG1F3, 8000, 90, 0x8000 | 12 << 8 | kBoundLower | kTableMate});
+    storeRecord(White, {13, 0x300, 0, -120, 200, 0x8000 | 5 << 8 | kBoundUpper | 3});
+    learn({20, 90, 90, 4, kStateNewBest});
+    const std::vector<Locked> before = lockedEntries();
+    ASSERT_EQ(before.size(), 4u);
+    saveLearning();
+
+    clearTable(false);
+    ASSERT_TRUE(lockedEntries().empty());
+    allocateTable(1024);
+    EXPECT_EQ(lockedEntries(), before);
+    EXPECT_FALSE(learningChanged());
+}
+
+// A full file of 4096 records: a known position is updated in place; a new one
+// takes the place of the first of the oldest records unless it is older still.
+// A longer file keeps its first 4096 records.
+TEST_F(PositionLearning, FullFileReplacesTheOldestRecord) {
+    std::vector<FileRecord> records;
+    for (u32 i = 0; i < kLearnCapacity; ++i)
+        records.push_back({i, 0x1000 + i, 0, static_cast<i16>(i % 100), 80, 0x8000 | 5 << 8 | kBoundExact});
+    records[10].age = 100;
+    records[1000].age = 120;
+    records[3000].age = 120;
+    std::string full = kMagicBytes;
+    for (const FileRecord& r : records) full += bytesOf(r);
+
+    struct Case {
+        const char* name;
+        u32 keyLow, keyHigh;
+        u16 age;
+        int replaced;   // index of the record it replaces, -1 when dropped
+    };
+    const Case cases[] = {
+        {"older than every record", 0xFFFF, 0xFFFF, 121, -1},
+        {"as old as the oldest", 0xFFFF, 0xFFFF, 120, 1000},
+        {"younger than most", 0xFFFF, 0xFFFF, 60, 1000},
+        {"a position of the file", 5, 0x1005, 200, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(learnFile(), full);
+        clearTable(false);
+        const FileRecord learned{c.keyLow, c.keyHigh, kE2E4, 77, c.age, 0x8000 | 6 << 8 | kBoundLower};
+        storeRecord(White, learned);
+        saveLearning();
+
+        std::string expected = full;
+        if (c.replaced >= 0) expected.replace(4 + 16 * c.replaced, 16, bytesOf(learned));
+        EXPECT_TRUE(fileBytes() == expected);
+    }
+
+    writeFile(learnFile(), full + bytesOf({0xEEEE, 0xEEEE, 0, 1, 1, 0x8000 | kBoundExact}));
+    clearTable(false);
+    saveLearning();
+    EXPECT_TRUE(fileBytes() == full);
+}
+
+TEST_F(PositionLearning, ClearHashKeepsLearnedResults) {
+    learn({20, 90, 90, 4, kStateNewBest});
+    setOption("Clear Hash");
+    TableHit hit;
+    ASSERT_TRUE(probeTable(rootPosition(), White, 1, hit));
+    EXPECT_EQ(hit.flags & (kTableLocked | kBoundMask), kTableLocked | kBoundExact);
+    EXPECT_EQ(hit.score, 90);
+
+    saveLearning();
+    EXPECT_EQ(fileBytes().size(), 4u + 16u);
+}
+
+// A new Hash size brings back what the file holds; what was learned since the
+// last save is gone. Without Position Learning nothing is loaded.
+TEST_F(PositionLearning, HashChangeReloadsTheFile) {
+    const FileRecord saved{21, 0x400, kE2E4, 64, 70, 0x8000 | 4 << 8 | kBoundExact};
+    storeRecord(White, saved);
+    saveLearning();
+    const std::vector<Locked> inFile = lockedEntries();
+    learn({20, 90, 90, 4, kStateNewBest});
+    ASSERT_EQ(lockedEntries().size(), 2u);
+
+    setOption("Hash value 2");
+    EXPECT_EQ(settings.hashSizeKb, 2048u);
+    EXPECT_EQ(lockedEntries(), inFile);
+    EXPECT_FALSE(learningChanged());
+
+    setOption("Position Learning value false");
+    setOption("Hash value 1");
+    EXPECT_EQ(settings.hashSizeKb, 1024u);
+    EXPECT_TRUE(lockedEntries().empty());
+}
+
+// Switching the option off saves what was learned and keeps it in the table;
+// switching it on loads the file, but only when it was off.
+TEST_F(PositionLearning, OptionSwitchSavesAndLoads) {
+    learn({20, 90, 90, 4, kStateNewBest});
+    const std::vector<Locked> learned = lockedEntries();
+
+    setOption("Position Learning value false");
+    EXPECT_EQ(fileBytes().size(), 4u + 16u);
+    EXPECT_EQ(lockedEntries(), learned);
+    EXPECT_FALSE(learningChanged());
+
+    clearTable(false);
+    setOption("Position Learning value true");
+    EXPECT_EQ(lockedEntries(), learned);
+
+    clearTable(false);
+    setOption("Position Learning value true");
+    EXPECT_TRUE(lockedEntries().empty());
+}
+
+// Damaged files load what they hold in whole records; the next save writes a
+// sound file in their place.
+TEST_F(PositionLearning, DamagedFilesLoadWholeRecordsOnly) {
+    const FileRecord a{31, 0x500, kE2E4, 50, 70, 0x8000 | 4 << 8 | kBoundExact};
+    const FileRecord b{32, 0x600, kG1F3, -30, 99, kRecordBlack | 0x8000 | 8 << 8 | kBoundLower};
+    const FileRecord added{33, 0x700, 0, 12, 66, 0x8000 | 3 << 8 | kBoundUpper};
+    struct Case {
+        const char* name;
+        std::string content;
+        size_t loaded;
+        std::string saved;
+    };
+    const Case cases[] = {
+        {"shorter than the magic number", kMagicBytes.substr(0, 2), 0, kMagicBytes + bytesOf(added)},
+        {"a foreign magic number", littleEndian(0x12345678, 4) + bytesOf(a), 0, kMagicBytes + bytesOf(added)},
+        {"a partial last record", kMagicBytes + bytesOf(a) + bytesOf(b) + "\x01\x02\x03\x04\x05\x06\x07", 2,
+         kMagicBytes + bytesOf(a) + bytesOf(b) + bytesOf(added)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(learnFile(), c.content);
+        clearTable(false);
+        loadLearning();
+        EXPECT_EQ(lockedEntries().size(), c.loaded);
+
+        storeRecord(White, added);
+        saveLearning();
+        EXPECT_TRUE(fileBytes() == c.saved);
+    }
+}
+
+// With no locked entry and no record there is nothing to write: a missing file
+// stays missing and a foreign one is left as it is.
+TEST_F(PositionLearning, SaveWithNothingToWriteTouchesNoFile) {
+    saveLearning();
+    EXPECT_FALSE(std::filesystem::exists(learnFile()));
+
+    const std::string foreign = littleEndian(0x12345678, 4) + "other data";
+    writeFile(learnFile(), foreign);
+    saveLearning();
+    EXPECT_EQ(fileBytes(), foreign);
+}
+
+// The new file is complete before it replaces the old one: a full disk leaves
+// the old file as it was, and the next save succeeds.
+TEST_F(PositionLearning, FailedWriteKeepsTheOldFile) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no full device to write to";
+    const FileRecord old{41, 0x800, kE2E4, 5, 70, 0x8000 | 4 << 8 | kBoundExact};
+    const std::string oldFile = kMagicBytes + bytesOf(old);
+    writeFile(learnFile(), oldFile);
+    std::filesystem::create_symlink("/dev/full", learningScratchFileName());
+    const FileRecord added{42, 0x900, 0, 6, 71, 0x8000 | 4 << 8 | kBoundExact};
+    storeRecord(White, added);
+
+    saveLearning();
+    EXPECT_EQ(fileBytes(), oldFile);
+    EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::symlink_status(learningScratchFileName())));
+
+    saveLearning();
+    EXPECT_EQ(fileBytes(), oldFile + bytesOf(added));
+    EXPECT_FALSE(std::filesystem::exists(learningScratchFileName()));
+}
+
+// Searches run without clearing the table, as in one run of the engine.
+void searchKeepingTable(const char* fen, int depth) {
+    resetSettingsToDefaults();
+    setUpNewGame();
+    resetSearchLimits();
+    testing::setUpFen(fen);
+    setMaximumDepth(depth);
+    think(kSearchBenchmark);
+}
+
+int rootScoreOf(const char* moveText) {
+    const int index = testing::rootIndexOf(readMoveText(moveText, rootPosition()));
+    return index < 0 ? -kInfinity : rootState.moves[index].score;
+}
+
+// Black to move has a queen to win with Bxd1, which allows a mate in two. The
+// search of that position sees its score move by more than 48 from depth 2 on,
+// so the result is learned and saved. In the next run the learned result tells
+// the very first iteration of the position before it that White's Nf3-e5 does
+// not simply lose the queen.
+TEST_F(PositionLearning, SwingingSearchSteersTheNextRun) {
+    constexpr const char* kLearned = "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP1b1/3P4/PPP2PPP/R2QK2R b KQkq - 0 1";
+    constexpr const char* kBefore = "r2qkb1r/pp2nppp/3p4/2pN2B1/2BnP1b1/3P1N2/PPP2PPP/R2QK2R w KQkq - 0 1";
+
+    searchKeepingTable(kBefore, 1);
+    const int unlearnedScore = rootScoreOf("f3e5");
+
+    clearTable(false);
+    searchKeepingTable(kLearned, 4);
+    ASSERT_TRUE(learningChanged()) << "the search of the learned position no longer swings";
+    const int learnedScore = rootState.score;
+    saveLearning();
+
+    // The next run: a new table, loaded at its allocation.
+    clearTable(false);
+    allocateTable(1024);
+    searchKeepingTable(kBefore, 1);
+    EXPECT_EQ(rootScoreOf("f3e5"), -learnedScore);
+    EXPECT_LT(unlearnedScore, -learnedScore - 200);
+}
+
+}  // namespace
+}  // namespace zelmar

@@ -1,0 +1,501 @@
+#include "shell/game_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/game_moves.h"
+#include "board/game_record.h"
+#include "board/movegen.h"
+#include "board/root.h"
+#include "board/tables.h"
+#include "search/transposition_table.h"
+#include "shell/dispatcher.h"
+#include "shell/engine_state.h"
+#include "shell/move_text.h"
+#include "shell/new_game.h"
+#include "shell/option_flags.h"
+#include "shell/position_command.h"
+#include "shell/settings.h"
+#include "tests/shell/run_engine.h"
+
+namespace zelmar {
+namespace {
+
+constexpr u16 kBook = kRecordHasEval | kRecordBookMove;
+constexpr u16 kMates = kRecordHasEval | 0x0500;
+
+// The engine's data folder is a fresh temporary directory, so the game file and
+// "debug.txt" land there; the options are the defaults as after start-up, and
+// the game record is empty.
+class GameLog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        initTables();
+        savedSettings = settings;
+        savedEngine = engineState;
+        resetSettingsToDefaults();
+        settings.searchFlags = settings.optionFlags;
+        settings.hashSizeKb = 16384;
+        settings.eloValue = 2285;
+        settings.eloMaximum = 2900;
+        engineState = EngineState{};
+        engineState.protocolState = kProtocolUci;
+        engineState.dataFolder = "/home/player/.local/share/ZELMAR Chess";
+        engineState.engineFolder = "/opt/zelmar";
+        engineState.engineFileName = "zelmar12mp";
+        savedDirectory = std::filesystem::current_path();
+        std::filesystem::current_path(folder.path());
+        std::memset(static_cast<void*>(gameRecord.entries), 0, sizeof gameRecord.entries);
+        setUpNewGame();
+    }
+    void TearDown() override {
+        std::filesystem::current_path(savedDirectory);
+        settings = savedSettings;
+        engineState = savedEngine;
+        setUpNewGame();
+    }
+
+    std::string gameFile() const { return testing::readWholeFile(folder.path() + "/Z12MP.pgn").value_or(""); }
+
+    // The engine's evaluation and search depth for the move in entry `index`.
+    static void evaluate(int index, int score, int depth, u16 flags = kRecordHasEval) {
+        GameRecordEntry& entry = gameRecord.entries[index];
+        entry.score = static_cast<i16>(score);
+        entry.textHint = static_cast<u16>((entry.textHint & 0x3FF) | depth << 10);
+        entry.flags |= flags;
+    }
+
+    testing::TemporaryFolder folder;
+
+private:
+    EngineSettings savedSettings{};
+    EngineState savedEngine{};
+    std::filesystem::path savedDirectory;
+};
+
+int countOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// Everything after the settings comment: the movetext and the result.
+std::string movetextOf(const std::string& game) {
+    const std::size_t end = game.find("swdl=on}\n");
+    return end == std::string::npos ? "" : game.substr(end + 9);
+}
+
+std::string today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm date{};
+    localtime_r(&now, &date);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y.%m.%d", &date);
+    return text;
+}
+
+// A game the engine won as White: every tag, the settings it played with, one
+// book move, time comments in seconds, minutes and hours, evaluations in pawns
+// and as a mate, the mating move marked "#", and a line break once a line of
+// movetext passes 60 characters.
+TEST_F(GameLog, WritesTheWholeGameInItsLayout) {
+    positionCommand("startpos moves e2e4 e7e5 d1h5 b8c6 f1c4 g8f6 h5f7");
+    evaluate(2, 2, 1, kBook);
+    evaluate(4, -50, 7);
+    evaluate(6, 320, 9);
+    evaluate(8, 8191, 1, kMates);
+    const u32 clocks[] = {0, 0, 0, 5000, 75000, 5000, 3800000, 64999, 3800000};
+    for (int i = 2; i <= 8; ++i) gameRecord.entries[i].clock = clocks[i];
+
+    endGame();
+    std::string game = gameFile();
+    const std::regex round("\\[Round \"\\d+\"\\]");
+    ASSERT_TRUE(std::regex_search(game, round)) << game;
+    game = std::regex_replace(game, round, "[Round \"R\"]");
+    EXPECT_EQ(game,
+              "[Event \"Z12MP.pgn\"]\n"
+              "[Site \"\"]\n"
+              "[Date \"" + today() + "\"]\n"
+              "[Round \"R\"]\n"
+              "[White \"ZELMAR 12 MP\"]\n"
+              "[Black \"Player\"]\n"
+              "[Result \"1-0\"]\n"
+              "{CT=1 Hash=16Mb, Retain=on, PosLrn=on Tbs=0/1Mb/d=4 draw=0 mpv=1\n"
+              "Paths tbs=<>\n"
+              "data=</home/player/.local/share/ZELMAR Chess>\n"
+              "eng=</opt/zelmar> name=<zelmar12mp>\n"
+              "Z12MPBook.zbk Book=off/Tournament Pos=0 BkLrn=on 100 Elo=off/2285/2900\n"
+              "L=off Sel=7 Fut=on Os=on fp=10 td=5 smart=on comb=off Active HM=on swdl=on}\n"
+              "1.e4 {0 0.01/1} e5 {5} 2.Qh5 {1:15 -0.39/7} Nc6 {0} 3.Bc4 {1:02:05 2.50/9} \n"
+              "Nf6 {59} 4.Qxf7# {0 +M1/1} \n"
+              "1-0\n\n");
+}
+
+// The settings comment shows the options of the last search, not the ones set since.
+TEST_F(GameLog, SettingsCommentFollowsTheLastSearchAndTheNumericOptions) {
+    positionCommand("startpos moves e2e4 e7e5");
+    // Retain Hash off; Selectivity 3, "Solid" play, the "Wild" book; GUI Time Lag, OwnBook and Combinations on.
+    const u32 changed = kOptionRetainHash | 7u << kSelectivityShift | kOptionPlayingStyleMask | kOptionBookStyleMask;
+    settings.searchFlags = (settings.optionFlags & ~changed) | 3u << kSelectivityShift | 2u << 8 | 1u << 5 |
+                           kOptionGuiTimeLag | kOptionOwnBook | kOptionCombinations;
+    settings.optionFlags = 0;
+    engineState.threadsInUse = 4;
+    settings.hashSizeKb = 131072;
+    settings.tablebaseCacheSize = 32 * 1024 * 1024;
+    settings.tablebaseDepth = 2;
+    settings.drawValue = -64;
+    settings.multiPv = 3;
+    settings.forwardPruning = 48;
+    settings.threatDepth = -2;
+    std::strcpy(settings.tablebasePath, "/tb/a;/tb/b");
+    std::strcpy(settings.bookFileName, "other.zbk");
+
+    endGame();
+    const std::string game = gameFile();
+    EXPECT_NE(game.find("{CT=4 Hash=128Mb, Retain=off, PosLrn=on Tbs=0/32Mb/d=2 draw=64 mpv=3\n"
+                        "Paths tbs=</tb/a;/tb/b>\n"),
+              std::string::npos)
+        << game;
+    EXPECT_NE(game.find("other.zbk Book=on/Wild Pos=0 BkLrn=on 100 Elo=off/2285/2900\n"
+                        "L=on Sel=3 Fut=on Os=on fp=3 td=2 smart=on comb=on Solid HM=on swdl=on}\n"),
+              std::string::npos)
+        << game;
+}
+
+// The outcome comes from the engine's evaluation of the last move played or, when
+// that has none, of the move before it, turned to White's side: more than 256
+// wins, less than 96 either way draws, anything between stays open.
+TEST(GameOutcome, JudgesTheGameFromTheEngineLastEvaluation) {
+    struct Case {
+        const char* name;
+        int back;    // evaluated move: 0 the last one played (White's), 1 the one before (Black's), -1 none
+        int score;   // from the mover's side
+        int colour;
+        GameResult result;
+    };
+    const Case cases[] = {
+        {"two and a half pawns up", 0, 320, White, kResultWhiteWins},
+        {"one pawn up", 0, 128, White, kResultUnknown},
+        {"half a pawn up", 0, 64, White, kResultDraw},
+        {"two pawns exactly", 0, 256, White, kResultUnknown},
+        {"just over two pawns", 0, 257, White, kResultWhiteWins},
+        {"just under the draw margin", 0, -95, White, kResultDraw},
+        {"at the draw margin", 0, -96, White, kResultUnknown},
+        {"Black well ahead", 1, 320, Black, kResultBlackWins},
+        {"Black well behind", 1, -320, Black, kResultWhiteWins},
+        {"Black being mated", 1, -8190, Black, kResultWhiteWins},
+        {"no evaluation", -1, 0, kNoEngineColour, kResultUnknown},
+    };
+    initTables();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::memset(static_cast<void*>(gameRecord.entries), 0, sizeof gameRecord.entries);
+        positionCommand("startpos moves e2e4 e7e5 g1f3");
+        if (c.back >= 0) {
+            GameRecordEntry& entry = gameRecord.entries[gameRecord.current - c.back];
+            entry.score = static_cast<i16>(c.score);
+            entry.flags |= kRecordHasEval;
+        }
+        const GameOutcome outcome = guessOutcome();
+        EXPECT_EQ(outcome.engineColour, c.colour);
+        EXPECT_EQ(outcome.result, c.result);
+    }
+    // With both moves evaluated the last one decides.
+    gameRecord.entries[gameRecord.current - 1].flags |= kRecordHasEval;
+    gameRecord.entries[gameRecord.current - 1].score = 500;
+    gameRecord.entries[gameRecord.current].flags |= kRecordHasEval;
+    gameRecord.entries[gameRecord.current].score = 10;
+    EXPECT_EQ(guessOutcome().engineColour, White);
+    EXPECT_EQ(guessOutcome().result, kResultDraw);
+    setUpNewGame();
+}
+
+// The engine's name goes to the colour it played (Black when it has none), with
+// its Elo beside it while its strength is limited.
+TEST_F(GameLog, NamesThePlayersByTheEngineColour) {
+    struct Case {
+        const char* name;
+        int evaluatedEntry;  // 0: none
+        u32 speedLimit;
+        const char* players;
+    };
+    const Case cases[] = {
+        {"engine White", 2, 0, "[White \"ZELMAR 12 MP\"]\n[Black \"Player\"]\n[Result \"1/2-1/2\"]\n"},
+        {"engine Black", 3, 0, "[White \"Player\"]\n[Black \"ZELMAR 12 MP\"]\n[Result \"1/2-1/2\"]\n"},
+        {"no evaluation", 0, 0, "[White \"Player\"]\n[Black \"ZELMAR 12 MP\"]\n[Result \"*\"]\n"},
+        {"engine White, limited", 2, 4000,
+         "[White \"ZELMAR 12 MP\"]\n[Black \"Player\"]\n[WhiteElo \"2285\"]\n[Result \"1/2-1/2\"]\n"},
+        {"engine Black, limited", 3, 4000,
+         "[White \"Player\"]\n[Black \"ZELMAR 12 MP\"]\n[BlackElo \"2285\"]\n[Result \"1/2-1/2\"]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(folder.path() + "/Z12MP.pgn");
+        setUpNewGame();
+        positionCommand("startpos moves e2e4 e7e5");
+        if (c.evaluatedEntry) evaluate(c.evaluatedEntry, 10, 5);
+        settings.speedLimit = c.speedLimit;
+        endGame();
+        EXPECT_NE(gameFile().find(c.players), std::string::npos) << gameFile();
+    }
+}
+
+// The engine's evaluation from White's side in pawns, truncated towards zero, or
+// a mate in moves, then the depth.
+TEST_F(GameLog, WritesEvaluationsFromWhiteSide) {
+    struct Case {
+        int mover;
+        int score;
+        int depth;
+        const char* comment;
+    };
+    const Case cases[] = {
+        {White, 2, 1, "{0 0.01/1}"},        {White, 128, 12, "{0 1.00/12}"},     {Black, -320, 9, "{0 2.50/9}"},
+        {Black, 50, 7, "{0 -0.39/7}"},      {White, -1, 3, "{0 0.00/3}"},        {White, -2, 3, "{0 -0.01/3}"},
+        {White, -7799, 4, "{0 -60.92/4}"},  {White, 7800, 20, "{0 MATE N/20}"},  {Black, -7800, 20, "{0 MATE N/20}"},
+        {White, 8191, 1, "{0 +M1/1}"},      {Black, -8188, 6, "{0 +M2/6}"},      {Black, 8190, 5, "{0 -M1/5}"},
+        {White, -8189, 4, "{0 -M1/4}"},     {White, 7801, 63, "{0 +M196/63}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.comment);
+        std::filesystem::remove(folder.path() + "/Z12MP.pgn");
+        setUpNewGame();
+        positionCommand("startpos moves e2e4 e7e5");
+        const int index = c.mover == White ? 2 : 3;
+        evaluate(index, c.score, c.depth);
+        endGame();
+        const std::string expected = c.mover == White ? std::string("1.e4 ") + c.comment + " e5 {0} \n"
+                                                      : std::string("1.e4 {0} e5 ") + c.comment + " \n";
+        EXPECT_EQ(movetextOf(gameFile()).substr(0, expected.size()), expected);
+    }
+}
+
+// A move's time is its mover's clock minus the clock two plies earlier, in whole
+// seconds, minutes and seconds, or hours, minutes and seconds.
+TEST_F(GameLog, WritesEachMoveTime) {
+    struct Case {
+        u32 before, after;
+        const char* comment;
+    };
+    const Case cases[] = {
+        {0, 999, "{0}"},          {1000, 60999, "{59}"},        {0, 60000, "{1:00}"},
+        {20000, 95000, "{1:15}"}, {0, 3599999, "{59:59}"},      {5000, 3605000, "{1:00:00}"},
+        {0, 3725000, "{1:02:05}"}, {0, 36000000, "{10:00:00}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.comment);
+        std::filesystem::remove(folder.path() + "/Z12MP.pgn");
+        setUpNewGame();
+        positionCommand("startpos moves e2e4 e7e5 g1f3");
+        gameRecord.entries[2].clock = c.before;
+        gameRecord.entries[4].clock = c.after;
+        endGame();
+        const std::string expected = std::string("2.Nf3 ") + c.comment + " \n";
+        EXPECT_NE(movetextOf(gameFile()).find(expected), std::string::npos) << gameFile();
+    }
+}
+
+// A game set up from a FEN carries the set-up tags with the FEN text as given and
+// numbers its moves from the FEN's move number, with "20..." before Black's first.
+TEST_F(GameLog, SetUpGameNamesItsStartAndMoveNumbers) {
+    const std::string fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 2 20";
+    positionCommand(("fen " + fen + "  moves g8f6 f1c4 f8c5").c_str());
+    endGame();
+    const std::string game = gameFile();
+    EXPECT_NE(game.find("[Result \"*\"]\n[SetUp \"1\"]\n[FEN \"" + fen + "\"]\n{CT="), std::string::npos) << game;
+    EXPECT_EQ(movetextOf(game), "20...Nf6 {0} 21.Bc4 {0} Bc5 {0} \n*\n\n");
+
+    std::filesystem::remove(folder.path() + "/Z12MP.pgn");
+    positionCommand("fen 4k3/8/8/8/8/8/8/4K2R w K - 0 20 moves e1g1 e8d7");
+    endGame();
+    EXPECT_NE(gameFile().find("[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 20\"]\n"), std::string::npos) << gameFile();
+    EXPECT_EQ(movetextOf(gameFile()), "20.O-O {0} Kd7 {0} \n*\n\n");
+
+    // A game from the start position after it names no FEN.
+    std::filesystem::remove(folder.path() + "/Z12MP.pgn");
+    positionCommand("startpos moves e2e4 e7e5");
+    endGame();
+    EXPECT_EQ(gameFile().find("[SetUp"), std::string::npos) << gameFile();
+}
+
+// Saving the same game again writes it again, but the engine's evaluations only
+// once; the second copy has no engine colour and no result any more.
+TEST_F(GameLog, WritesTheEvaluationsOfASavedGameOnlyOnce) {
+    positionCommand("startpos moves e2e4 e7e5 g1f3");
+    evaluate(2, 2, 1, kBook);
+    evaluate(4, 400, 11);
+    endGame();
+    endGame();
+    const std::string file = gameFile();
+    const std::size_t second = file.find("[Event", 1);
+    ASSERT_NE(second, std::string::npos) << file;
+    EXPECT_EQ(movetextOf(file.substr(0, second)), "1.e4 {0 0.01/1} e5 {0} 2.Nf3 {0 3.12/11} \n1-0\n\n");
+    EXPECT_EQ(movetextOf(file.substr(second)), "1.e4 {0} e5 {0} 2.Nf3 {0} \n*\n\n");
+
+    // Consecutive rounds.
+    std::smatch first, next;
+    const std::regex round("\\[Round \"(\\d+)\"\\]");
+    const std::string a = file.substr(0, second), b = file.substr(second);
+    ASSERT_TRUE(std::regex_search(a, first, round));
+    ASSERT_TRUE(std::regex_search(b, next, round));
+    EXPECT_EQ(std::stoi(next[1]), std::stoi(first[1]) + 1);
+}
+
+// Nothing is written for a game of fewer than two moves, nor with "AutoSave PGN"
+// off; such games are counted all the same.
+TEST_F(GameLog, SavesOnlyGamesOfTwoMovesWithAutoSaveOn) {
+    struct Case {
+        const char* moves;
+        bool autoSave;
+        bool written;
+    };
+    const Case cases[] = {
+        {"startpos", true, false},
+        {"startpos moves e2e4", true, false},
+        {"startpos moves e2e4 e7e5", false, false},
+        {"startpos moves e2e4 e7e5", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.moves) + (c.autoSave ? ", saving" : ", not saving"));
+        std::filesystem::remove(folder.path() + "/Z12MP.pgn");
+        positionCommand(c.moves);
+        settings.fileFlags = c.autoSave ? kFileAutoSavePgn : 0;
+        endGame();
+        EXPECT_EQ(!gameFile().empty(), c.written) << gameFile();
+    }
+
+    // The round of the last game in the file.
+    auto lastRound = [this] {
+        const std::string file = gameFile();
+        std::smatch match;
+        const std::string last = file.substr(file.rfind("[Event"));
+        return std::regex_search(last, match, std::regex("\\[Round \"(\\d+)\"\\]")) ? std::stoi(match[1]) : -1;
+    };
+    const int before = lastRound();
+    settings.fileFlags = 0;
+    endGame();
+    settings.fileFlags = kFileAutoSavePgn;
+    positionCommand("startpos moves e2e4");
+    endGame();
+    positionCommand("startpos moves e2e4 e7e5");
+    endGame();
+    EXPECT_EQ(lastRound(), before + 3);
+}
+
+// "quit", "ucinewgame" and a "position" that begins another game each end the
+// game; a "position" that goes on with it and a second "quit" do not.
+TEST_F(GameLog, CommandsThatEndTheGame) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> commands;
+        int games;
+    };
+    const Case cases[] = {
+        {"game goes on, then quit",
+         {"position startpos moves e2e4 e7e5", "position startpos moves e2e4 e7e5 g1f3 b8c6", "quit", "quit"},
+         1},
+        {"another game begins",
+         {"position startpos moves e2e4 e7e5", "position startpos moves d2d4", "position startpos moves d2d4 d7d5"},
+         1},
+        {"ucinewgame between games, then quit",
+         {"position startpos moves e2e4 e7e5", "ucinewgame", "position startpos moves d2d4 d7d5", "quit"},
+         2},
+        {"ucinewgame after one move", {"position startpos moves e2e4", "ucinewgame"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(folder.path() + "/Z12MP.pgn");
+        setUpNewGame();
+        engineState.quitFlag = 0;
+        ::testing::internal::CaptureStdout();
+        for (const char* command : c.commands) dispatchCommand(command);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(countOf(gameFile(), "[Event "), c.games) << gameFile();
+    }
+    // The game that "another game begins" saved is the one before the new position.
+    std::filesystem::remove(folder.path() + "/Z12MP.pgn");
+    dispatchCommand("position startpos moves e2e4 e7e5 g1f3");
+    dispatchCommand("position startpos moves d2d4");
+    EXPECT_EQ(movetextOf(gameFile()), "1.e4 {0} e5 {0} 2.Nf3 {0} \n*\n\n");
+    engineState.quitFlag = 0;
+}
+
+// A fatal error leaves its message in "debug.txt" and in the game file, saves the
+// game after the message and ends the program with status 1.
+TEST_F(GameLog, FatalErrorReportsSavesTheGameAndExits) {
+    positionCommand("startpos moves e2e4 e7e5");
+    EXPECT_EXIT(fatalError("tablebase %s damaged in block %d\n", "kqkr.nbw.emd", 17), ::testing::ExitedWithCode(1),
+                "");
+    EXPECT_EQ(testing::readWholeFile(folder.path() + "/debug.txt").value_or(""),
+              "tablebase kqkr.nbw.emd damaged in block 17\n");
+    const std::string file = gameFile();
+    EXPECT_EQ(file.rfind("tablebase kqkr.nbw.emd damaged in block 17\n[Event \"Z12MP.pgn\"]\n", 0), 0u) << file;
+    EXPECT_EQ(movetextOf(file), "1.e4 {0} e5 {0} \n*\n\n");
+}
+
+// A real game: the engine plays both sides with "go depth 2", each move replayed
+// by the next "position" as an interface does. The saved game replays move by
+// move, every move carries the engine's evaluation at depth 2, and the engine's
+// thinking time runs on from its clock two plies earlier.
+TEST_F(GameLog, SavesAGameTheEnginePlayed) {
+    if (tableSizeKb() == 0) allocateTable(1024);
+    clearTable(false);
+    std::vector<std::string> played;
+    std::string position = "position startpos moves";
+    ::testing::internal::CaptureStdout();
+    dispatchCommand("ucinewgame");
+    for (int ply = 0; ply < 8; ++ply) {
+        dispatchCommand(position.c_str());
+        // The engine's clock so far, two plies before its coming move.
+        if (ply == 7) gameRecord.entries[gameRecord.current - 1].clock = 50000;
+        dispatchCommand("go depth 2");
+        const GameRecordEntry& reply = gameRecord.entries[gameRecord.current + 1];
+        ASSERT_EQ(gameRecord.lastIndex, gameRecord.current + 1);
+        if (ply == 7) {
+            EXPECT_GE(reply.clock, 50000u);
+            EXPECT_LT(reply.clock, 55000u);
+        }
+        std::string move = uciMoveText(static_cast<Move>(reply.move & ~kCheckBit));
+        move.pop_back();
+        played.push_back(move);
+        position += " " + move;
+    }
+    dispatchCommand(position.c_str());
+    dispatchCommand("ucinewgame");
+    ::testing::internal::GetCapturedStdout();
+    clearTable(false);
+
+    const std::string game = gameFile();
+    std::istringstream movetext(movetextOf(game));
+    std::string token;
+    std::vector<std::string> moves;
+    int evaluations = 0;
+    while (movetext >> token) {
+        if (token.find('/') != std::string::npos) evaluations += token.ends_with("/2}");
+        const bool result = token == "1-0" || token == "0-1" || token == "1/2-1/2" || token == "*";
+        if (result || token[0] == '{' || token.back() == '}') continue;
+        const std::size_t dot = token.find_last_of('.');
+        moves.push_back(dot == std::string::npos ? token : token.substr(dot + 1));
+    }
+    EXPECT_EQ(evaluations, 8) << game;
+    ASSERT_EQ(moves.size(), played.size()) << game;
+    setUpNewGame();
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        SCOPED_TRACE(moves[i]);
+        const Move read = readMoveText(moves[i], rootPosition());
+        const Move legal = findLegalMove(rootPosition(), moveFrom(read), moveTo(read), moveKind(read));
+        ASSERT_NE(legal, 0);
+        EXPECT_EQ(std::string(uciMoveText(legal)), played[i] + " ");
+        ASSERT_TRUE(applyGameMove(legal));
+    }
+}
+
+}  // namespace
+}  // namespace zelmar
