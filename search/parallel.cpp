@@ -149,6 +149,9 @@ void workerLoop(int t, SplitPoint* waitingAt) {
                 pollIfDue();
             else if (!searchActive.load() || t >= activeThreads())
                 wakeUp[t].wait();
+            // Spinning for work: give the processor away when other threads
+            // (perhaps the very helper this thread waits for) need it.
+            std::this_thread::yield();
         }
         if (exiting.load()) {
             slot.state.store(0);
