@@ -2,21 +2,73 @@
 BUILD_DIR := build
 JOBS := 2
 TOOLS := cmake g++ make python3
-PACKAGES := libgtest-dev
+PACKAGES := libgtest-dev libgaviotatb-dev gaviotatb zlib1g-dev polyglot
 
-.PHONY: build run test deps clean
+.PHONY: build run test deps clean book
 
 build:
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
-run: build
-	./$(BUILD_DIR)/zelmar12mp
+# The engine starts in the build folder, where it finds the default book (unless
+# its data folder exists, see the README).
+run: build book
+	cd $(BUILD_DIR) && ./zelmar12mp
+
+# The default opening book, made from Debian's public-domain gnuchess-book
+# (Polyglot format). Made only when missing: the engine's book learning writes into
+# it; delete it to make it anew.
+BOOK_FILE := $(BUILD_DIR)/Z12MPBook.zbk
+BOOK_SOURCE := /usr/share/games/gnuchess/book.bin
+BOOK_PLIES := 30
+
+book: $(BOOK_FILE)
+
+$(BOOK_FILE):
+	$(MAKE) deps PACKAGES="$(PACKAGES) gnuchess-book"
+	$(MAKE) build
+	./$(BUILD_DIR)/zelmar-book from-polyglot $(BOOK_SOURCE) -o $@ --max-ply $(BOOK_PLIES)
 
 test:
 	$(MAKE) deps
 	$(MAKE) build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure
+
+# The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer
+# (leak checking included); any finding fails the run.
+SANITIZE_DIR := build-sanitize
+SANITIZER_OPTIONS := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+.PHONY: test-sanitize fuzz
+
+test-sanitize:
+	$(MAKE) deps
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELMAR_SANITIZE=ON
+	cmake --build $(SANITIZE_DIR) -j$(JOBS)
+	$(SANITIZER_OPTIONS) ctest --test-dir $(SANITIZE_DIR) --output-on-failure
+
+# Fuzzes each reader of outside input for FUZZ_SECONDS (libFuzzer with clang,
+# AddressSanitizer and UndefinedBehaviorSanitizer), starting from the checked-in
+# corpus in tests/fuzz/corpus. New inputs collect in build-fuzz/corpus, findings
+# in build-fuzz/findings; a finding stops the run.
+FUZZ_DIR := build-fuzz
+FUZZ_TARGETS := uci_idle uci_searching fen move_text learning_file book_file
+FUZZ_SECONDS := 60
+
+fuzz:
+	$(MAKE) deps PACKAGES="$(PACKAGES) clang"
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DZELMAR_FUZZ=ON -DBUILD_TESTING=OFF
+	cmake --build $(FUZZ_DIR) -j$(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@mkdir -p $(FUZZ_DIR)/findings
+	@for target in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_DIR)/corpus/$$target; \
+	  dictionary=""; case $$target in uci_*) dictionary=-dict=tests/fuzz/uci.dict;; esac; \
+	  echo "fuzz_$$target: $(FUZZ_SECONDS) s"; \
+	  ./$(FUZZ_DIR)/fuzz_$$target $(FUZZ_DIR)/corpus/$$target tests/fuzz/corpus/$$target $$dictionary \
+	    -max_total_time=$(FUZZ_SECONDS) -max_len=12288 -timeout=30 -rss_limit_mb=4096 -close_fd_mask=1 \
+	    -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/findings/$$target- || exit 1; \
+	done
 
 # Installs the build and test tools that are missing; apt-get is only called when
 # something is.

@@ -8,11 +8,13 @@
 #include "endgame/material_class.h"
 #include "endgame/one_pawn_endings.h"
 #include "endgame/pawn_endings.h"
+#include "endgame/tablebase.h"
 #include "eval/general_evaluation.h"
 #include "eval/root_preparation.h"
 #include "eval/style.h"
 #include "search/eval_cache.h"
 #include "search/search_state.h"
+#include "shell/option_flags.h"
 #include "shell/settings.h"
 
 namespace zelmar {
@@ -26,6 +28,21 @@ constexpr u16 kSliderWeights = 0xFE;
 
 bool isCorner(int square) { return square == 0 || square == 7 || square == 56 || square == 63; }
 int pawnCount(const Position& pos, int colour) { return (pos.material[colour] >> 16) & 15; }
+
+// The endgame tables are asked at the root and after each root move, and deeper
+// in the tree only where a capture or a promotion has just changed the material,
+// at depths that pay for a probe. Without tables the first test ends it.
+bool tablebaseProbeWanted(const Position& pos, int ply, int depth, bool rootMode) {
+    const int limit = searchPieceLimit;
+    if (limit == 0) return false;
+    const u32 white = pos.material[White], black = pos.material[Black];
+    const int pieces = 2 + static_cast<int>(((white >> 8) & 0xFF) + ((white >> 16) & 15) + ((black >> 8) & 0xFF) +
+                                            ((black >> 16) & 15));
+    if (pieces < 3 || pieces > limit || !(settings.searchFlags & kOptionUseTablebases)) return false;
+    if (rootMode && ply <= 2) return true;
+    const bool materialChanged = (pos.undoTop->move & 0x6000) != 0;   // capture, en passant or promotion
+    return materialChanged && depth >= settings.tablebaseDepth;
+}
 
 // King and pawns only: is there any move at all? In doubt the answer is yes.
 bool kingAndPawnsCanMove(const Position& pos, int side) {
@@ -133,6 +150,16 @@ int nodeEvaluation(Position& pos, int side, int ply, int depth, int alpha, int b
         entry.flags |= kResultStalemate;
         entry.staticEval = static_cast<i16>(drawScore);
         return drawScore;
+    }
+
+    // A table's verdict ends the node; a drawn one is played on in swindle mode.
+    int tableValue;
+    if (tablebaseProbeWanted(pos, ply, depth, rootMode) && probePosition(pos, side, tableValue) &&
+        !(tableValue == 0 && searchState.swindleMode)) {
+        const TablebaseVerdict table = tablebaseVerdict(tableValue, ply, materialDraw);
+        entry.flags |= kNodeFullEvaluation | kNodeResolved | table.resultKind;
+        entry.staticEval = static_cast<i16>(table.score);
+        return table.score;
     }
 
     // A full evaluation of this position made earlier is taken as it stands.

@@ -9,6 +9,7 @@
 #include "board/root.h"
 #include "editions/edition.h"
 #include "search/root_moves.h"
+#include "search/score.h"
 #include "search/transposition_table.h"
 #include "shell/option_flags.h"
 #include "shell/settings.h"
@@ -204,7 +205,10 @@ void loadLearning() {
         // The store finds positions by the root's key; the root keeps its own.
         Position& root = rootPosition();
         const u32 keyLow = root.keyLow, keyHigh = root.keyHigh;
-        for (LearnRecord record; readRecord(file, record);) storeRecord(root, record);
+        // A score beyond the score range comes from no search: a damaged file
+        // would otherwise have the engine see mates where there are none.
+        for (LearnRecord record; readRecord(file, record);)
+            if (std::abs(record.score) <= kInfinity) storeRecord(root, record);
         root.keyLow = keyLow;
         root.keyHigh = keyHigh;
     }

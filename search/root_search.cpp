@@ -381,7 +381,7 @@ void sortRootMovesByNodes() {
     }
 }
 
-void scoreRootMoves(Position& root) {
+void buildRootMoves(Position& root) {
     const int side = root.sideToMove;
     int info = 0;
     const int count = root.inCheck() ? generateEvasions(root, side, 1, kModeFullWidth, info)
@@ -402,8 +402,13 @@ void scoreRootMoves(Position& root) {
         rm.pv[2] = 0;
     }
     searchMoves.count = 0;
+}
 
-    // The root's own static score, and the first score of every move.
+void scoreRootMoves(Position& root) {
+    const int side = root.sideToMove;
+    // The root's own static score, and the first score of every move. The root
+    // is judged without the last search's swindle decision.
+    searchState.swindleMode = false;
     rootState.score = nodeEvaluation(root, side, 1, kRootMode, -kRootEvaluationWindow, kRootEvaluationWindow);
     root.undoTop->flags |= kNodePrincipal;
     decideSwindle(root);

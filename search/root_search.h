@@ -3,7 +3,10 @@
 
 namespace zelmar {
 
-// The root move list with first scores: decided moves (mates in one, draws by
+// The root move list: every pseudo-legal move (the evasions when in check), those
+// left out by "searchmoves" as empty moves; the "searchmoves" list is used up.
+void buildRootMoves(Position& root);
+// First scores for the list built above: decided moves (mates in one, draws by
 // rule, excluded or illegal moves) are marked, the rest ordered by a shallow
 // evaluation. Sets the game-over flags when there is no legal move.
 void scoreRootMoves(Position& root);

@@ -1,10 +1,13 @@
 #include "search/think.h"
 
 #include <cstdio>
+#include <span>
 
 #include "board/game_moves.h"
 #include "board/game_record.h"
 #include "board/root.h"
+#include "book/opening_book.h"
+#include "endgame/tablebase.h"
 #include "eval/general_evaluation.h"
 #include "eval/root_preparation.h"
 #include "eval/style.h"
@@ -28,12 +31,37 @@ namespace zelmar {
 namespace {
 
 constexpr int kEasyMoveMargin = 96;
+constexpr int kBookScore = 2;   // reported as "cp 1"
 
 inline bool stopped() { return stopRequested(0); }
 
+// A timed search on the clock asks the opening book before anything is
+// evaluated (analysis, pondering and the benchmark never do); the book move
+// stands as the only root move, the result of a one-ply search.
+bool takeBookMove(Position& root) {
+    if (timeKind() == kTimeNoClock || engineState.searchMode > kSearchTimed) return false;
+    Move candidates[kMaxRootMoves];
+    int count = 0;
+    for (int i = 0; i < rootState.count; ++i)
+        if (rootState.moves[i].pv[1]) candidates[count++] = rootState.moves[i].pv[1];
+    const Move move = chooseBookMove(root, settings.searchFlags, std::span<const Move>(candidates, count));
+    if (move == 0) return false;
+    RootMove& rm = rootState.moves[0];
+    rm.pv[1] = move;
+    rm.pv[2] = 0;
+    rm.score = kBookScore;
+    rm.depth = 1;
+    rm.flags = kRootBook | kRootDecided;
+    rootState.count = 1;
+    rootState.score = kBookScore;
+    rootState.iterationDepth = 1;
+    return true;
+}
+
 // Everything a fresh search starts from: option snapshot, draw scores, style,
-// table generation, ordering statistics, the root move list and its first scores.
-void prepareSearch(Position& root) {
+// table generation, ordering statistics, the root move list and, unless the book
+// answers, its first scores. Returns whether a book move was taken.
+bool prepareSearch(Position& root) {
     const int side = root.sideToMove;
     if (outOfBookPly == -1) {
         outOfBookPly = root.ply - 2;
@@ -45,6 +73,7 @@ void prepareSearch(Position& root) {
     searchState.drawScore[side] = -settings.drawValue;
     searchState.drawScore[side ^ 1] = settings.drawValue;
     resetReports();
+    startTablebaseSearch();
     searchState.rootValueSum[White] = root.valueSum[White];
     searchState.rootValueSum[Black] = root.valueSum[Black];
     setEvalStyle(static_cast<int>((settings.searchFlags & kOptionPlayingStyleMask) >> 8), side);
@@ -61,10 +90,23 @@ void prepareSearch(Position& root) {
     rootState.failMark = 0;
     resetEvaluationMargins(root);
 
+    const SearchMoves requested = searchMoves;
+    buildRootMoves(root);
+    if (takeBookMove(root)) return true;
     prepareRoot(root);
     rootState.windowLower = -kMateBound;
     rootState.windowUpper = kMateBound;
     scoreRootMoves(root);
+    // Tables that promise the root more than its best move keeps are switched
+    // off, and the moves are scored afresh without them (and without what the
+    // transposition table learned from them).
+    if (distrustTablebasesAtRoot(rootState.score, rootState.moves[0].score)) {
+        clearTable(true);
+        searchMoves = requested;
+        buildRootMoves(root);
+        scoreRootMoves(root);
+    }
+    return false;
 }
 
 // The bookkeeping after a finished iteration: order, next window, mate and
@@ -173,8 +215,10 @@ StopReason think(SearchMode mode) {
 
     const bool continued = rootState.iterationDepth != 0;
     if (!continued) {
-        prepareSearch(root);
-        if (rootState.resultFlags & kRootGameOver) stopRunningSearch(kStopNoMove);
+        if (prepareSearch(root))
+            stopRunningSearch(kStopBook);
+        else if (rootState.resultFlags & kRootGameOver)
+            stopRunningSearch(kStopNoMove);
     } else if ((rootState.moves[0].flags & kRootDecided) ||
                (rootState.count > 1 && rootState.moves[1].score < -kMateBound) ||
                rootState.iterationDepth > kMaxIterationDepth) {

@@ -107,6 +107,14 @@ bool plausibleMaterial(const Placement& placement) {
     return true;
 }
 
+// An en passant square is one an enemy pawn has just passed with its double step:
+// that pawn stands right beyond it and the square itself is empty. Taking a pawn
+// that is not there would wreck the board.
+bool doubleStepPassed(const Placement& placement, int square, int side) {
+    const int pawn = side == White ? square - 8 : square + 8;
+    return placement.type[square] == NoPiece && placement.type[pawn] == Pawn && placement.colour[pawn] == (side ^ 1);
+}
+
 }  // namespace
 
 bool parseFen(const char* text, FenPosition& fen) {
@@ -148,7 +156,8 @@ bool parseFen(const char* text, FenPosition& fen) {
         const int file = ep.size() >= 2 ? ep[0] - 'a' : -1, rank = ep.size() >= 2 ? ep[1] - '1' : -1;
         const bool valid = file >= 0 && file < 8 && rank == (fen.side == White ? 5 : 2);
         if (!valid) return true;  // the reading ends here, without an en passant square
-        fen.setupFlags |= kSetupHasEnPassant | static_cast<u32>(makeSquare(file, rank));
+        if (doubleStepPassed(placement, makeSquare(file, rank), fen.side))
+            fen.setupFlags |= kSetupHasEnPassant | static_cast<u32>(makeSquare(file, rank));
     }
     if (count < 12 || !std::isdigit(static_cast<unsigned char>(fields[11][0]))) return true;
     if (count >= 13 && std::isdigit(static_cast<unsigned char>(fields[12][0])))

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/game_record.h"
+#include "book/book_learning.h"
 #include "editions/edition.h"
 #include "shell/settings.h"
 
@@ -67,7 +68,7 @@ void rememberStartingFen(std::string_view fen) {
 
 void endGame() {
     const GameOutcome outcome = guessOutcome();
-    // With an engine colour, book learning weighs the engine's book moves by this result here (no opening book yet).
+    if (outcome.engineColour != kNoEngineColour) learnFromGame(outcome.result, outcome.engineColour);
     ++gamesEnded;
     if ((settings.fileFlags & kFileAutoSavePgn) && gameRecord.lastIndex >= 3) appendGame(outcome);
 }

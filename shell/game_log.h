@@ -21,8 +21,9 @@ GameOutcome guessOutcome();
 void rememberStartingFen(std::string_view fen);
 
 // The game in the game record is over ("quit", "ucinewgame", a "position" that
-// starts another game): it is counted, and when "AutoSave PGN" is on and it has
-// at least two moves it is appended to the game file in one piece.
+// starts another game): the engine's book moves learn from the judged outcome,
+// the game is counted, and when "AutoSave PGN" is on and it has at least two
+// moves it is appended to the game file in one piece.
 void endGame();
 
 // A condition the engine cannot recover from: the message (a printf format with

@@ -31,6 +31,10 @@ void readSearchMoves(const char* cursor) {
     }
 }
 
+// Increments, moves to go and move times: a negative count means nothing and
+// reads as 0, rather than wrapping into an unsigned value of weeks.
+u32 readCount(const char*& cursor) { return static_cast<u32>(std::max(0, readNumber(cursor))); }
+
 // Skips an unknown parameter word and the spaces after it.
 void skipToken(const char*& cursor) {
     while (*cursor && *cursor != ' ') ++cursor;
@@ -55,17 +59,17 @@ void goCommand(const char* cursor) {
         } else if (matchKeyword(cursor, "btime")) {
             time[Black] = static_cast<u32>(std::max(1, readNumber(cursor)));
         } else if (matchKeyword(cursor, "winc")) {
-            increment[White] = static_cast<u32>(readNumber(cursor));
+            increment[White] = readCount(cursor);
         } else if (matchKeyword(cursor, "binc")) {
-            increment[Black] = static_cast<u32>(readNumber(cursor));
+            increment[Black] = readCount(cursor);
         } else if (matchKeyword(cursor, "movestogo")) {
-            movesToGo = static_cast<u32>(readNumber(cursor));
+            movesToGo = readCount(cursor);
         } else if (matchKeyword(cursor, "depth")) {
             setMaximumDepth(std::max(1, readNumber(cursor)));
         } else if (matchKeyword(cursor, "nodes") || matchKeyword(cursor, "mate")) {
             readNumber(cursor);
         } else if (matchKeyword(cursor, "movetime")) {
-            setMoveTime(static_cast<u32>(readNumber(cursor)));
+            setMoveTime(readCount(cursor));
         } else if (matchKeyword(cursor, "infinite")) {
             setNoClock();
         } else {

@@ -8,7 +8,9 @@
 #include <span>
 
 #include "board/castling.h"
+#include "book/opening_book.h"
 #include "editions/edition.h"
+#include "endgame/tablebase.h"
 #include "search/position_learning.h"
 #include "search/strength.h"
 #include "search/transposition_table.h"
@@ -177,17 +179,18 @@ void setTablebaseCache(const char* value) {
     i32 megabytes;
     if (!readSpin(value, 1, 256, megabytes)) return;
     settings.tablebaseCacheSize = megabytes * kMegabyte;
-    // The tablebase cache will be re-created at the new size here once tablebase access exists.
+    setUpTablebases(false);
 }
 
 void setTablebasePath(const char* value) {
     if (!readText(value, settings.tablebasePath)) return;
-    // Tablebase access will be initialised again on the new path here once it exists.
+    setUpTablebases(true);
 }
 
 void setBookFile(const char* value) {
     if (!readText(value, settings.bookFileName)) return;
-    // The book state will be reset and the book opened under the new name here once the book exists.
+    resetBookStatus();
+    openBook();
     announceBookState();
 }
 

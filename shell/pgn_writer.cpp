@@ -7,6 +7,7 @@
 
 #include "board/game_record.h"
 #include "editions/edition.h"
+#include "endgame/tablebase.h"
 #include "search/score.h"
 #include "shell/engine_state.h"
 #include "shell/move_text.h"
@@ -24,8 +25,6 @@ constexpr u16 kResultCodeMask = 0x0F00;
 constexpr u16 kResultCheckmate = 0x0500;
 constexpr int kDepthShift = 10;
 constexpr long kMegabyte = 1024 * 1024;
-// Tablebase access is not part of this build: no table is ever found.
-constexpr int kTablebasePieceLimit = 0;
 
 [[gnu::format(printf, 2, 3)]] void appendf(std::string& out, const char* format, ...) {
     std::va_list args, again;
@@ -71,7 +70,7 @@ void appendSettings(std::string& out) {
     const u32 flags = settings.searchFlags;
     appendf(out, "{CT=%d Hash=%ldMb, Retain=%s, PosLrn=%s Tbs=%d/%ldMb/d=%d draw=%d mpv=%d\n",
             static_cast<int>(engineState.threadsInUse), static_cast<long>(settings.hashSizeKb / 1024),
-            onOff(kOptionRetainHash), onOff(kOptionPositionLearning), kTablebasePieceLimit,
+            onOff(kOptionRetainHash), onOff(kOptionPositionLearning), tablebasePieceLimit(),
             settings.tablebaseCacheSize / kMegabyte, settings.tablebaseDepth, -settings.drawValue, settings.multiPv);
     appendf(out, "Paths tbs=<%s>\ndata=<%s>\neng=<%s> name=<%s>\n", settings.tablebasePath,
             engineState.dataFolder.c_str(), engineState.engineFolder.c_str(), engineState.engineFileName.c_str());

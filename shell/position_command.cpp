@@ -40,13 +40,17 @@ const char* findMovesWord(const char* text) {
 // The interface resends the whole game with every position. As long as its moves
 // repeat the ones already in the game record, the stored entries keep the
 // engine's score, depth and clock for them; at the first move that differs the
-// stored entry's annotations are wiped. Returns whether the line still follows
-// the recorded game.
+// stored entry's annotations are wiped. A replayed book move of the engine keeps
+// the book in play from the position after it. Returns whether the line still
+// follows the recorded game.
 bool followsRecordedGame(Move read) {
     const int next = gameRecord.current + 1;
     if (next >= kGameRecordSize) return false;
     GameRecordEntry& stored = gameRecord.entries[next];
-    if (moveFrom(stored.move) == moveFrom(read) && moveTo(stored.move) == moveTo(read)) return true;
+    if (moveFrom(stored.move) == moveFrom(read) && moveTo(stored.move) == moveTo(read)) {
+        if (stored.flags & kRecordBookMove) outOfBookPly = next;
+        return true;
+    }
     stored.score = 0;
     stored.flags = 0;
     stored.textHint = 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "board/node_counter.h"
+#include "endgame/tablebase.h"
 #include "search/score.h"
 #include "search/transposition_table.h"
 #include "shell/engine_state.h"
@@ -57,7 +58,7 @@ void printVariation(const RootMove& move, int multiPvIndex, int depth, int selde
     if (multiPvIndex) length = append(text, length, "multipv %d ", multiPvIndex);
     length = append(text, length, "depth %d seldepth %d time %u nodes %lld nps %u score %s", depth, seldepth,
                     searchElapsed(), static_cast<long long>(countNodes()), reportState.measuredSpeed, score);
-    if (reportState.tablebaseHits) length = append(text, length, " tbhits %u", reportState.tablebaseHits);
+    if (const u32 hits = tablebaseHits) length = append(text, length, " tbhits %u", hits);
     length = append(text, length, " pv ");
     for (int ply = 1; ply < kRootLineSize && move.pv[ply]; ++ply)
         length = append(text, length, "%s", uciMoveText(move.pv[ply]));
@@ -76,7 +77,6 @@ void resetReports() {
     reportState.linesStarted = settings.multiPv > 1;
     reportState.newRootMove = false;
     reportState.lastNodeCount = 0;
-    reportState.tablebaseHits = 0;
     reportState.lastStatistics = 0;
 }
 

@@ -10,7 +10,6 @@ struct ReportState {
     bool newRootMove;       // the root move being searched still owes its "currmove" line
     u64 lastNodeCount;      // all threads' nodes when last counted
     u32 measuredSpeed;      // nodes per second, refreshed by the periodic check
-    u32 tablebaseHits;
     u32 lastStatistics;     // elapsed ms when the statistics line was last printed
 };
 extern ReportState reportState;

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "board/tables.h"
+#include "book/opening_book.h"
 #include "editions/edition.h"
+#include "endgame/tablebase.h"
 #include "search/parallel.h"
 #include "search/position_learning.h"
 #include "search/transposition_table.h"
@@ -52,10 +54,13 @@ void startEngine() {
     engineState.randomState = tickCount();
     resetSettingsToDefaults();
     initTables();
+    // Finding no endgame tables (the default path is empty) is no failure.
+    setUpTablebases(true);
     settings.hashSizeKb = allocateTable(settings.hashSizeKb);
     setUpNewGame();
     if (engineState.coreThreadsMaximum > 1) startThreads();
     runStartupBenchmark();
+    openBook();
 
     // A program on the other end of a pipe must see every line at once.
     if (standardInputIsTerminal()) {
@@ -75,6 +80,8 @@ void runCommandLoop() {
 
 int shutDownEngine() {
     if ((settings.optionFlags & kOptionPositionLearning) && learningChanged()) saveLearning();
+    closeBook();
+    shutDownTablebases();
     if (engineState.coreThreadsMaximum > 1) shutDownThreads();
     return 0;
 }

@@ -49,6 +49,7 @@ TEST_F(SearchTest, RootMovesAreScoredAndDecided) {
         testing::playGameMoves(c.gameMoves);
         setMaximumDepth(1);
         think(kSearchBenchmark);
+        buildRootMoves(rootPosition());
         scoreRootMoves(rootPosition());
 
         const int index = rootIndexOf(readMoveText(c.move, rootPosition()));

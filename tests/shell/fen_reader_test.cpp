@@ -130,6 +130,8 @@ TEST_F(FenReader, ReadsTheMoveNumberFromTheFieldsPresent) {
 
 // An en passant square counts only on the rank the last double step passed over;
 // any other square ends the reading, so the move number that follows is lost too.
+// On that rank it also needs the enemy pawn that passed it and must be empty:
+// otherwise the capture would take a pawn that is not there.
 TEST_F(FenReader, TakesTheEnPassantSquareOnlyFromTheRightRank) {
     struct Case {
         const char* text;
@@ -143,6 +145,9 @@ TEST_F(FenReader, TakesTheEnPassantSquareOnlyFromTheRightRank) {
         {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3 0 7", sq("d3"), 13},
         {"4k3/8/8/8/3Pp3/8/8/4K3 b - d6 0 7", 0, 1},
         {"4k3/8/8/8/3Pp3/8/8/4K3 b - - 0 7", 0, 13},
+        {"4k3/8/8/4P3/8/8/8/4K3 w - d6 0 7", 0, 12},
+        {"4k3/8/3n4/3pP3/8/8/8/4K3 w - d6 0 7", 0, 12},
+        {"4k3/8/8/8/3p4/8/8/4K3 b - e3 0 7", 0, 13},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -24,19 +24,25 @@ const std::string kSacrifice = "d4g7";
 // Runs one engine session in `folder` (which is also its data folder's parent, so
 // the files land in `folder`) and returns the "bestmove" lines.
 std::vector<std::string> searchInFolder(const std::string& folder, const std::vector<std::string>& commands) {
-    std::vector<InputPiece> pieces{{.text = "uci\n"},
-                                   {.text = "setoption name Position Learning value true\n",
-                                    .awaitOutput = "uciok",
-                                    .awaitLimitMs = 15000}};
+    std::vector<InputPiece> pieces(2);
+    pieces[0].text = "uci\n";
+    pieces[1].text = "setoption name Position Learning value true\n";
+    pieces[1].awaitOutput = "uciok";
+    pieces[1].awaitLimitMs = 15000;
     for (const std::string& command : commands) {
-        InputPiece piece{.text = command + "\n"};
+        InputPiece piece;
+        piece.text = command + "\n";
         if (command.rfind("position", 0) == 0 && pieces.back().text.rfind("go", 0) == 0) {
             piece.awaitOutput = "bestmove";
             piece.awaitLimitMs = 20000;
         }
         pieces.push_back(piece);
     }
-    pieces.push_back({.text = "quit\n", .awaitOutput = "bestmove", .awaitLimitMs = 20000});
+    InputPiece quit;
+    quit.text = "quit\n";
+    quit.awaitOutput = "bestmove";
+    quit.awaitLimitMs = 20000;
+    pieces.push_back(quit);
     testing::RunOptions options;
     options.environment = {{"APPDATA", folder}};   // no "ZELMAR Chess" in it: files stay in the folder
     options.workingDirectory = folder;

@@ -9,6 +9,7 @@
 
 #include "board/node_counter.h"
 #include "board/tables.h"
+#include "endgame/tablebase.h"
 #include "search/transposition_table.h"
 #include "shell/engine_state.h"
 #include "shell/option_flags.h"
@@ -44,6 +45,7 @@ protected:
         nodeCounters[1].nodes = 7;
         nodeCounters[2].nodes = 1000;           // a thread not in use
         reportState = {};
+        tablebaseHits = 0;
         reportState.linesStarted = true;
         reportState.measuredSpeed = 250000;
 
@@ -121,7 +123,7 @@ TEST_F(SearchReports, BestLineShowsBoundNodesOfThreadsInUseAndWholeLine) {
               "info depth 9 seldepth 17 time T nodes 5000000007 nps 250000 score cp 25 lowerbound  pv e2e4 e7e5 g1f3 \n");
     EXPECT_EQ(reportState.lastNodeCount, 5000000007ull);
 
-    reportState.tablebaseHits = 41;
+    tablebaseHits = 41;
     rootState.moves[0] = rootState.moves[2];
     EXPECT_EQ(printed([] { reportBestLines(kStateNewBest); }),
               "info depth 9 seldepth 17 time T nodes 5000000007 nps 250000 score mate 2 tbhits 41 pv b7b8N \n");
@@ -180,12 +182,10 @@ TEST_F(SearchReports, NoBestLinesBeforeTheFirstLine) {
 }
 
 TEST_F(SearchReports, LinesStartAtOnceOnlyWithSeveralVariations) {
-    reportState.tablebaseHits = 5;
     reportState.newRootMove = true;
     resetReports();
     EXPECT_FALSE(reportState.linesStarted);
     EXPECT_FALSE(reportState.newRootMove);
-    EXPECT_EQ(reportState.tablebaseHits, 0u);
 
     settings.multiPv = 2;
     resetReports();
