@@ -70,7 +70,13 @@ void endGame() {
     const GameOutcome outcome = guessOutcome();
     if (outcome.engineColour != kNoEngineColour) learnFromGame(outcome.result, outcome.engineColour);
     ++gamesEnded;
-    if ((settings.fileFlags & kFileAutoSavePgn) && gameRecord.lastIndex >= 3) appendGame(outcome);
+    if ((settings.fileFlags & kFileAutoSavePgn) && gameRecord.lastIndex >= 3) {
+        appendGame(outcome);   // writing the game uses up its evaluations
+        return;
+    }
+    // An unsaved game has its evaluations used up all the same: ending the same
+    // game again ("ucinewgame", then "quit") must not teach the book twice.
+    for (int i = 2; i <= gameRecord.lastIndex; ++i) gameRecord.entries[i].flags &= static_cast<u16>(~kRecordHasEval);
 }
 
 void fatalError(const char* format, ...) {

@@ -389,6 +389,21 @@ TEST_F(GameLog, SavesOnlyGamesOfTwoMovesWithAutoSaveOn) {
     EXPECT_EQ(lastRound(), before + 3);
 }
 
+// A game is judged once: after its end, saved or not, the same game ended again
+// (for example "ucinewgame" followed by "quit") has no evaluation left to learn from.
+TEST_F(GameLog, AnEndedGameIsNotJudgedAgain) {
+    for (const bool autoSave : {true, false}) {
+        SCOPED_TRACE(autoSave ? "saving" : "not saving");
+        positionCommand("startpos moves e2e4 e7e5 g1f3");
+        evaluate(4, 400, 11);
+        settings.fileFlags = autoSave ? kFileAutoSavePgn : 0;
+        ASSERT_EQ(guessOutcome().engineColour, White);
+        endGame();
+        EXPECT_EQ(guessOutcome().engineColour, kNoEngineColour);
+        EXPECT_EQ(guessOutcome().result, kResultUnknown);
+    }
+}
+
 // "quit", "ucinewgame" and a "position" that begins another game each end the
 // game; a "position" that goes on with it and a second "quit" do not.
 TEST_F(GameLog, CommandsThatEndTheGame) {
