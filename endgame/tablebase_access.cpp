@@ -32,7 +32,7 @@ struct RegisteredTable {
 // threads only while no initialisation runs.
 struct Registry {
     std::vector<RegisteredTable> tables;           // table number n is tables[n - 1]
-    std::vector<std::pair<u32, int>> byMaterial;   // material key -> table number, sorted
+    std::vector<std::pair<u64, int>> byMaterial;   // material key -> table number, sorted
     const char** libraryPaths = nullptr;
 };
 Registry registry;
@@ -42,10 +42,11 @@ Registry registry;
 std::mutex libraryLock;
 bool cacheReady = false;
 
-// Four bits per count, pawns .. queens, first side in the low half.
-u32 materialKey(const u8 (&first)[5], const u8 (&second)[5]) {
-    u32 key = 0;
-    for (int t = 0; t < 5; ++t) key |= (static_cast<u32>(first[t]) << (4 * t)) | (static_cast<u32>(second[t]) << (20 + 4 * t));
+// Four bits per count, pawns .. queens, the first side in the low 20 bits.
+u64 materialKey(const u8 (&first)[5], const u8 (&second)[5]) {
+    u64 key = 0;
+    for (int t = 0; t < 5; ++t)
+        key |= (static_cast<u64>(first[t]) << (4 * t)) | (static_cast<u64>(second[t]) << (20 + 4 * t));
     return key;
 }
 
@@ -155,7 +156,8 @@ int initialiseTableAccess(const char* paths) {
     // The library reads one compression scheme: the one most files use.
     int filesOfScheme[kSchemes + 1] = {};
     for (const auto& [file, folder] : files) ++filesOfScheme[file.scheme];
-    const int scheme = static_cast<int>(std::max_element(filesOfScheme + 1, filesOfScheme + kSchemes + 1) - filesOfScheme);
+    const int* most = std::max_element(filesOfScheme + 1, filesOfScheme + kSchemes + 1);
+    const int scheme = static_cast<int>(most - filesOfScheme);
     if (filesOfScheme[scheme] == 0) return 0;
 
     std::vector<bool> folderUsed(folders.size());
@@ -163,7 +165,7 @@ int initialiseTableAccess(const char* paths) {
     for (const auto& [file, folder] : files) {
         if (file.scheme != scheme) continue;
         folderUsed[folder] = true;
-        const u32 key = materialKey(file.table.counts[0], file.table.counts[1]);
+        const u64 key = materialKey(file.table.counts[0], file.table.counts[1]);
         if (std::any_of(registry.byMaterial.begin(), registry.byMaterial.end(),
                         [key](const auto& entry) { return entry.first == key; }))
             continue;   // the same table in another folder
@@ -200,9 +202,9 @@ int findTable(const int counts[10]) {
         white[t] = static_cast<u8>(counts[t]);
         black[t] = static_cast<u8>(counts[5 + t]);
     }
-    auto lookUp = [](u32 key) {
+    auto lookUp = [](u64 key) {
         const auto& list = registry.byMaterial;
-        const auto it = std::lower_bound(list.begin(), list.end(), std::pair<u32, int>(key, 0));
+        const auto it = std::lower_bound(list.begin(), list.end(), std::pair<u64, int>(key, 0));
         return it != list.end() && it->first == key ? it->second : 0;
     };
     if (const int table = lookUp(materialKey(white, black))) return table;

@@ -239,7 +239,8 @@ TEST_F(Tablebases, PathListsFindTheirTables) {
     testing::TemporaryFolder mixed;
     for (const fs::directory_entry& file : fs::directory_iterator(kTableRoot + "/gtb1"))
         fs::copy_file(file.path(), fs::path(mixed.path()) / file.path().filename());
-    for (const char* name : {"krk.gtb.cp4", "kqk.gtb.cp4"}) fs::copy_file(kTables + "/" + name, mixed.path() + "/" + name);
+    for (const char* name : {"krk.gtb.cp4", "kqk.gtb.cp4"})
+        fs::copy_file(kTables + "/" + name, mixed.path() + "/" + name);
 
     struct Case {
         std::string path;
@@ -361,7 +362,8 @@ TEST_F(Tablebases, RootSwitchesTablesOffWhenItsBestMoveFallsShort) {
         testing::setUpFen(c.repeated ? kRepeated : kRoot);
         if (c.repeated) testing::playGameMoves(kHistory);
         searchMoves.count = 0;
-        for (const char* text : c.searchMoves) searchMoves.moves[searchMoves.count++] = readMoveText(text, rootPosition());
+        for (const char* text : c.searchMoves)
+            searchMoves.moves[searchMoves.count++] = readMoveText(text, rootPosition());
         setMaximumDepth(2);
         think(kSearchBenchmark);
         EXPECT_EQ(searchPieceLimit, c.limit);

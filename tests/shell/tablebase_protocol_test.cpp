@@ -76,7 +76,8 @@ std::vector<Report> runSearches(int threads) {
 
     std::vector<Report> reports(1);
     for (const std::string& line : testing::splitLines(run.output)) {
-        if (line.rfind("info depth ", 0) == 0 && line.find(" score ") != std::string::npos) reports.back().lastLine = line;
+        const bool scored = line.rfind("info depth ", 0) == 0 && line.find(" score ") != std::string::npos;
+        if (scored) reports.back().lastLine = line;
         if (line.rfind("bestmove ", 0) == 0) {
             reports.back().bestmove = line.substr(9, line.find(' ', 9) - 9);
             reports.emplace_back();
