@@ -12,7 +12,10 @@ build:
 
 # The engine starts in the build folder, where it finds the default book (unless
 # its data folder exists, see the README).
-run: build book
+run:
+	$(MAKE) deps
+	$(MAKE) build
+	$(MAKE) book
 	cd $(BUILD_DIR) && ./zelmar12mp
 
 # The default opening book, made from Debian's public-domain gnuchess-book
