@@ -211,7 +211,7 @@ StopReason think(SearchMode mode) {
     engineState.searchMode = mode;
     engineState.stopReason = 0;
     clearStopFlags();
-    startSearchClock();
+    beginSearchClock();
 
     const bool continued = rootState.iterationDepth != 0;
     if (!continued) {

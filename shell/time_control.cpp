@@ -90,12 +90,17 @@ i32 clampCountdown(u64 nodes) { return static_cast<i32>(std::min<u64>(nodes, 0x7
 // ahead of the allowed rate, still listening to the interface while waiting.
 void waitForSpeedLimit(u32 elapsed, u32 limit) {
     SearchClock& c = searchClock;
+    // The root's first scores come before this search's time is known: holding
+    // them back then could not be cut short by the deadline. Their nodes still
+    // count against the limit once the clock runs.
+    if (!c.budgetSet) return;
     const i64 wait = static_cast<i64>(nodeCounters[0].nodes * 1000 / limit) - c.lag - elapsed - 1;
     if (wait <= 0) return;  // not ahead: the countdown stays spent, so the next node checks again
     const i64 until = elapsed + wait;
     while (engineState.stopReason == 0 && elapsed < until) {
         if (inputWaiting()) readAndDispatchLines();
-        sleepMs(static_cast<u32>(wait / 8));
+        // A slow rate makes long naps: none may run past the deadline.
+        sleepMs(static_cast<u32>(std::clamp<i64>(c.deadline - elapsed, 1, std::max<i64>(wait / 8, 1))));
         elapsed = searchElapsed();
         if (elapsed >= c.deadline) stopSearch(kStopDeadline);
     }
@@ -242,6 +247,11 @@ void recomputeClocks() {
 
 void startSearchClock() { searchClock.startTick = tickCount(); }
 
+void beginSearchClock() {
+    searchClock.budgetSet = false;
+    startSearchClock();
+}
+
 u32 searchElapsed() { return elapsedSince(searchClock.startTick); }
 
 u32 searchLag() { return searchClock.lag; }
@@ -256,6 +266,7 @@ void allocateTime() {
     c.lastSpeedRefresh = 0;
     c.iterationStartNodes = 0;
     pollCountdown = 0;
+    c.budgetSet = true;
 
     if (clockControl.kind == kTimeClock) {
         const SideClock& side = clockControl.sides[gameRecord.sideToMove];

@@ -73,6 +73,7 @@ struct SearchClock {
     i32 averageShare = 16;     // running % of an iteration's nodes spent on its best move; kept across searches
     i32 firstSecondBest;       // second-best score of iteration 1 (easy-move test)
     u64 iterationStartNodes;   // all threads' nodes when the current iteration began
+    bool budgetSet;            // this search's time has been allocated
 };
 extern SearchClock searchClock;
 
@@ -93,6 +94,8 @@ SideClock sideClockFor(const TimePeriod* periods, i64 movesMade, i64 used);
 
 // Search start: the elapsed time counts from here.
 void startSearchClock();
+// A new search: the clock starts and the time is not allocated yet.
+void beginSearchClock();
 // Search start: target, soft limit, maximum, prune threshold, deadline.
 void allocateTime();
 // Before every iteration: raises the root's iteration depth and answers whether

@@ -550,5 +550,24 @@ TEST_F(TimeControl, SpeedLimitHoldsTheSearchBack) {
     EXPECT_LT(searchElapsed(), 500u);
 }
 
+// The root's first scores, searched before the time is allocated, are not held
+// back (no deadline could end that wait); once the time is allocated their nodes
+// count, and at a slow rate (long naps) the deadline still ends the wait on time.
+TEST_F(TimeControl, SpeedLimitWaitsOnlyOnceTheTimeIsAllocated) {
+    settings.speedLimit = 50;   // 100 nodes: two seconds' worth, slept in naps of 250 ms
+    engineState.stopReason = 0;
+    beginSearchClock();
+    searchClock.deadline = 5000;   // whatever the previous search left
+    nodeCounters[0].nodes = 100;
+    pollCountdown = 0;
+    periodicCheck(false);
+    EXPECT_LT(searchElapsed(), 50u);
+    EXPECT_EQ(engineState.stopReason, 0);
+
+    allocate(2000, 20, 0, 10);   // a fast game: about 30 ms for this move
+    EXPECT_EQ(engineState.stopReason, kStopDeadline);
+    EXPECT_LT(searchElapsed(), 100u);
+}
+
 }  // namespace
 }  // namespace zelmar
