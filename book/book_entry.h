@@ -1,5 +1,6 @@
 #pragma once
 #include "board/types.h"
+#include "system/little_endian.h"
 
 namespace zelmar {
 
@@ -35,21 +36,14 @@ constexpr u8 bookCheckByte(u32 keyHigh) { return static_cast<u8>(keyHigh >> 8); 
 
 // Little-endian packing, the same on every host.
 inline void encodeBookEntry(const BookEntry& entry, u8* bytes) {
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<u8>(entry.key >> (8 * i));
-    bytes[4] = static_cast<u8>(entry.moveWord);
-    bytes[5] = static_cast<u8>(entry.moveWord >> 8);
+    putLittle(bytes, entry.key, 4);
+    putLittle(bytes + 4, entry.moveWord, 2);
     bytes[6] = entry.learning;
     bytes[7] = entry.check;
 }
 
 inline BookEntry decodeBookEntry(const u8* bytes) {
-    BookEntry entry;
-    entry.key = static_cast<u32>(bytes[0]) | (static_cast<u32>(bytes[1]) << 8) | (static_cast<u32>(bytes[2]) << 16) |
-                (static_cast<u32>(bytes[3]) << 24);
-    entry.moveWord = static_cast<u16>(bytes[4] | (bytes[5] << 8));
-    entry.learning = bytes[6];
-    entry.check = bytes[7];
-    return entry;
+    return {getLittle(bytes, 4), static_cast<u16>(getLittle(bytes + 4, 2)), bytes[6], bytes[7]};
 }
 
 }  // namespace zelmar

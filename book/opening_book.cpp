@@ -117,8 +117,7 @@ int openBook() {
     u8 header[kBookHeaderBytes];
     if (book.file != nullptr && std::fseek(book.file, 0, SEEK_SET) == 0 &&
         std::fread(header, 1, kBookHeaderBytes, book.file) == kBookHeaderBytes) {
-        book.entryCount = static_cast<i32>(static_cast<u32>(header[0]) | (static_cast<u32>(header[1]) << 8) |
-                                           (static_cast<u32>(header[2]) << 16) | (static_cast<u32>(header[3]) << 24));
+        book.entryCount = static_cast<i32>(getLittle(header, kBookHeaderBytes));
         usable = 1;
     }
     settings.optionFlags = usable ? settings.optionFlags | kOptionOwnBook : settings.optionFlags & ~kOptionOwnBook;

@@ -63,8 +63,8 @@ Move onlyLegalMoveOf(Position& pos, int type, int to) {
 // Half points for the side to move.
 u32 pointsFor(GameResult result, int side) {
     switch (result) {
-        case GameResult::WhiteWins: return side == White ? 2 : 0;
-        case GameResult::BlackWins: return side == Black ? 2 : 0;
+        case kResultWhiteWins: return side == White ? 2 : 0;
+        case kResultBlackWins: return side == Black ? 2 : 0;
         default: return 1;
     }
 }

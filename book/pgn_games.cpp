@@ -16,6 +16,16 @@ void skipPast(std::istream& in, char end) {
     }
 }
 
+bool readResultMarker(std::string_view token, GameResult& result) {
+    for (const GameResult r : {kResultUnknown, kResultDraw, kResultWhiteWins, kResultBlackWins}) {
+        if (token == resultText(r)) {
+            result = r;
+            return true;
+        }
+    }
+    return false;
+}
+
 // A tag pair after its "[": the name and the quoted value ("\" and "\\" escaped).
 void readTag(std::istream& in, PgnGame& game) {
     std::string name, value;
@@ -35,19 +45,8 @@ void readTag(std::istream& in, PgnGame& game) {
     if (name == "FEN") {
         game.fen = value;
     } else if (name == "Result") {
-        if (value == "1-0") game.result = GameResult::WhiteWins;
-        if (value == "0-1") game.result = GameResult::BlackWins;
-        if (value == "1/2-1/2") game.result = GameResult::Draw;
+        readResultMarker(value, game.result);
     }
-}
-
-bool readResultMarker(std::string_view token, GameResult& result) {
-    if (token == "1-0") result = GameResult::WhiteWins;
-    else if (token == "0-1") result = GameResult::BlackWins;
-    else if (token == "1/2-1/2") result = GameResult::Draw;
-    else if (token == "*") result = GameResult::Unknown;
-    else return false;
-    return true;
 }
 
 // The move in a movetext token, without a leading move number ("12." "12...");

@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-namespace zelmar {
+#include "shell/game_result.h"
 
-enum class GameResult { WhiteWins, BlackWins, Draw, Unknown };
+namespace zelmar {
 
 // The main line of one game as written in a PGN file.
 struct PgnGame {
     std::string fen;                  // the FEN tag; empty for the standard start position
     std::vector<std::string> moves;   // move texts as written ("e4", "Nxf7+", "O-O", "e8=Q", "Nc6!?")
-    GameResult result = GameResult::Unknown;   // the movetext's end marker, else the Result tag
+    GameResult result = kResultUnknown;   // the movetext's end marker, else the Result tag
 };
 
 // Reads the games of a PGN text one after the other and hands each to `onGame`.

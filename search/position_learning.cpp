@@ -2,8 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
+#include <vector>
 
 #include "board/game_record.h"
 #include "board/root.h"
@@ -15,12 +14,14 @@
 #include "shell/settings.h"
 #include "shell/time_control.h"
 #include "system/file_commit.h"
+#include "system/little_endian.h"
 
 namespace zelmar {
 
 namespace {
 
 constexpr u32 kLearnMagic = 0x4A85F354;
+constexpr int kLearnMagicBytes = 4;
 constexpr int kLearnRecordBytes = 16;
 
 // One record of the file.
@@ -69,21 +70,11 @@ int learningAge(int rootPly, int depth, bool setUpGame) {
     return rootPly - depth + (setUpGame ? kSetUpAgeBase : kAgeBase);
 }
 
-// ---- Little-endian file words -------------------------------------------------
-
-void putLittle(u8* out, u32 value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out[i] = static_cast<u8>(value >> (8 * i));
-}
-
-u32 getLittle(const u8* in, int bytes) {
-    u32 value = 0;
-    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | in[i];
-    return value;
-}
+// ---- The file's words ------------------------------------------------------------
 
 bool readMagic(std::FILE* file) {
-    u8 bytes[4];
-    return std::fread(bytes, sizeof bytes, 1, file) == 1 && getLittle(bytes, 4) == kLearnMagic;
+    u8 bytes[kLearnMagicBytes];
+    return std::fread(bytes, sizeof bytes, 1, file) == 1 && getLittle(bytes, kLearnMagicBytes) == kLearnMagic;
 }
 
 // A whole record, or false at the end of the file (a partial record is ignored).
@@ -99,15 +90,13 @@ bool readRecord(std::FILE* file, LearnRecord& record) {
     return true;
 }
 
-bool writeRecord(std::FILE* file, const LearnRecord& record) {
-    u8 bytes[kLearnRecordBytes];
+void encodeRecord(const LearnRecord& record, u8* bytes) {
     putLittle(bytes, record.keyLow, 4);
     putLittle(bytes + 4, record.keyHigh, 4);
     putLittle(bytes + 8, record.move, 2);
     putLittle(bytes + 10, static_cast<u16>(record.score), 2);
     putLittle(bytes + 12, record.age, 2);
     putLittle(bytes + 14, record.flags, 2);
-    return std::fwrite(bytes, sizeof bytes, 1, file) == 1;
 }
 
 // ---- Records and table entries --------------------------------------------------
@@ -169,19 +158,10 @@ int readLearningFile() {
 // The complete new file goes to disk under the scratch name first and only then
 // replaces the old one: a write that fails half-way leaves the old file intact.
 void writeLearningFile(int count) {
-    const std::string scratch = learningScratchFileName();
-    std::FILE* file = std::fopen(scratch.c_str(), "wb");
-    if (!file) return;
-    u8 magic[4];
-    putLittle(magic, kLearnMagic, 4);
-    bool written = std::fwrite(magic, sizeof magic, 1, file) == 1;
-    for (int i = 0; written && i < count; ++i) written = writeRecord(file, learningTable[i]);
-    written = written && commitFile(file);
-    if (std::fclose(file) != 0) written = false;
-
-    std::error_code error;
-    if (written) std::filesystem::rename(scratch, currentEdition().learnFileName, error);
-    if (!written || error) std::filesystem::remove(scratch, error);
+    std::vector<u8> bytes(kLearnMagicBytes + kLearnRecordBytes * static_cast<std::size_t>(count));
+    putLittle(bytes.data(), kLearnMagic, kLearnMagicBytes);
+    for (int i = 0; i < count; ++i) encodeRecord(learningTable[i], bytes.data() + kLearnMagicBytes + kLearnRecordBytes * i);
+    replaceFile(currentEdition().learnFileName, learningScratchFileName(), bytes);
 }
 
 }  // namespace

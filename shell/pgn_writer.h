@@ -1,20 +1,12 @@
 #pragma once
 #include <string>
 
-namespace zelmar {
+#include "shell/game_result.h"
 
-// How a game ended as far as the engine can tell; the values index the result texts.
-enum GameResult : int {
-    kResultUnknown = 0,    // "*"
-    kResultDraw = 1,       // "1/2-1/2"
-    kResultWhiteWins = 2,  // "1-0"
-    kResultBlackWins = 3,  // "0-1"
-};
+namespace zelmar {
 
 // The engine's colour when it played no move that carries an evaluation.
 constexpr int kNoEngineColour = 2;
-
-const char* resultText(GameResult result);
 
 // The game in the game record as one PGN game: the tags (`round` numbers the
 // game, the engine takes its player name from its colour, a game from a set-up

@@ -248,7 +248,11 @@ void recomputeClocks() {
 void startSearchClock() { searchClock.startTick = tickCount(); }
 
 void beginSearchClock() {
+    // Until this search's time is allocated, nothing the previous search left
+    // (its deadline, its countdown) may stop or pace it.
     searchClock.budgetSet = false;
+    searchClock.deadline = kNoLimit;
+    pollCountdown = 0;
     startSearchClock();
 }
 

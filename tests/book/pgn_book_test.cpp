@@ -49,10 +49,10 @@ TEST(PgnGames, ReadsTheMainLineOnly) {
         const char* fen;
     };
     const Expected expected[] = {
-        {"e4 e5 Nf3 Nc6!? Bb5 a6 O-O", GameResult::BlackWins, ""},
-        {"e4 Kd7 e5", GameResult::Unknown, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"},
-        {"d4 d5 Nf6 0-0-0", GameResult::Draw, ""},   // no marker: the Result tag holds
-        {"c4", GameResult::WhiteWins, ""},
+        {"e4 e5 Nf3 Nc6!? Bb5 a6 O-O", kResultBlackWins, ""},
+        {"e4 Kd7 e5", kResultUnknown, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"},
+        {"d4 d5 Nf6 0-0-0", kResultDraw, ""},   // no marker: the Result tag holds
+        {"c4", kResultWhiteWins, ""},
     };
     ASSERT_EQ(games.size(), std::size(expected));
     for (std::size_t i = 0; i < games.size(); ++i) {
