@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "board/make_move.h"
+#include "board/relaxed.h"
 #include "board/movegen.h"
 #include "board/root.h"
 #include "editions/edition.h"
@@ -27,7 +28,7 @@ struct ThreadSlot {
 
 ThreadSlot slots[kMaxThreads];
 SplitPoint splitPoints[kMaxThreads][kSplitPointsPerThread];
-int openSplitPoints[kMaxThreads];
+Relaxed<int> openSplitPoints[kMaxThreads];   // written under the split lock, read by idle helpers
 bool recordInUse[kPositionRecords];
 Mutex splitLock;
 AutoResetEvent wakeUp[kMaxThreads];
@@ -102,7 +103,7 @@ void splitPointSearch(SplitPoint& s, int t) {
             unmake(pos);
             continue;
         }
-        const int v = searchSplitMove(pos, s.ply, s.depth, s.depthFraction, alpha, beta, s.nodeFlags, searchedBefore,
+        const int v = searchSplitMove(pos, s.ply, s.depth, s.depthFraction, alpha, beta, s.nodeFlags, s.nullWindow, searchedBefore,
                                       s.inCheck, picked, movedType);
         const bool checks = (pos.undoTop->flags & 0x8000) != 0;
 
@@ -113,12 +114,7 @@ void splitPointSearch(SplitPoint& s, int t) {
             s.best = v;
             if (v > s.alpha) {
                 s.alpha = v;
-                Move* line = pvLine(s.owner, s.ply);
-                const Move* child = pvLine(t, s.ply + 1);
-                line[0] = checks ? Move(picked.move | kCheckBit) : Move(picked.move & 0x7FFF);
-                int i = 0;
-                for (; child[i] && i < kMaxPly; ++i) line[i + 1] = child[i];
-                line[i + 1] = 0;
+                updatePv(s.owner, t, s.ply, checks ? Move(picked.move | kCheckBit) : Move(picked.move & 0x7FFF));
                 if (v >= s.beta) {
                     entry->score = static_cast<i16>(kHashMoveScore + s.depth);
                     for (int other = 0; other < kMaxThreads; ++other)
@@ -226,7 +222,8 @@ bool split(Position& pos, int ply, int depth, int depthFraction, int& best, int&
         splitLock.unlock();
         return false;
     }
-    SplitPoint& s = splitPoints[caller][openSplitPoints[caller]++];
+    SplitPoint& s = splitPoints[caller][openSplitPoints[caller]];
+    ++openSplitPoints[caller];
     s.depth = depth;
     s.ply = ply;
     s.depthFraction = depthFraction;
@@ -280,7 +277,7 @@ bool split(Position& pos, int ply, int depth, int depthFraction, int& best, int&
     movesSearched = s.movesSearched;
     slots[caller].state.fetch_or(kThreadBusy);
     if (engineState.stopReason == 0) stopFlags[caller].store(false, std::memory_order_relaxed);
-    --openSplitPoints[caller];
+    openSplitPoints[caller] += -1;
     splitLock.unlock();
     return true;
 }

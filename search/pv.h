@@ -13,10 +13,11 @@ extern PvTable pvTables[kMaxThreads];
 
 inline Move* pvLine(int thread, int ply) { return pvTables[thread].line[ply]; }
 
-// The node's line becomes `move` followed by the child's line.
-inline void updatePv(int thread, int ply, Move move) {
-    Move* line = pvTables[thread].line[ply];
-    const Move* child = pvTables[thread].line[ply + 1];
+// The line at `ply` of thread `to` becomes `move` followed by the line one ply
+// deeper of thread `from` (another thread when a helper found it at a split point).
+inline void updatePv(int to, int from, int ply, Move move) {
+    Move* line = pvTables[to].line[ply];
+    const Move* child = pvTables[from].line[ply + 1];
     line[0] = move;
     int i = 0;
     while (child[i] && i < kMaxPly) {
@@ -25,5 +26,8 @@ inline void updatePv(int thread, int ply, Move move) {
     }
     line[i + 1] = 0;
 }
+
+// The node's line becomes `move` followed by the child's line.
+inline void updatePv(int thread, int ply, Move move) { updatePv(thread, thread, ply, move); }
 
 }  // namespace zelmar

@@ -226,16 +226,16 @@ int laterMove(Position& pos, int ply, int depth, int depthFraction, int alpha, i
 }  // namespace
 
 int searchSplitMove(Position& pos, int ply, int depth, int depthFraction, int alpha, int beta, u32 childFlags,
-                    int movesSearched, bool inCheck, const ScoredMove& entry, int movedType) {
+                    int nullWindow, int movesSearched, bool inCheck, const ScoredMove& entry, int movedType) {
     const int side = pos.sideToMove ^ 1;
     if (pos.ply - pos.lastIrreversible > 3 && isRepetition(pos)) {
         pvLine(pos.threadIndex, ply + 1)[0] = 0;
         return searchState.drawScore[side];
     }
     if (entry.score >= kHashMoveScore) pos.undoTop->flags |= kNodeHashOrResearch;
-    classify(pos, side, moveTo(entry.move), alpha, 1);
-    return laterMove(pos, ply, depth, depthFraction, alpha, beta, childFlags, 1, movesSearched, inCheck, entry.move,
-                     movedType);
+    classify(pos, side, moveTo(entry.move), alpha, nullWindow);
+    return laterMove(pos, ply, depth, depthFraction, alpha, beta, childFlags, nullWindow, movesSearched, inCheck,
+                     entry.move, movedType);
 }
 
 int search(Position& pos, int ply, int depth, int depthFraction, int alpha, int beta, u32 nodeFlags, int nullWindow) {
@@ -407,6 +407,8 @@ int search(Position& pos, int ply, int depth, int depthFraction, int alpha, int 
             if (depth >= 3 && engineState.threadsInUse > 1 && movesSearched >= 1 && n > 2 && helperAvailable(thread) &&
                 split(pos, ply, depth, depthFraction, best, alpha, beta, childFlags, movesSearched, n, entry, listEnd,
                       nullWindow, inCheck)) {
+                // A stopped search leaves half-searched moves behind: nothing of it may be stored.
+                if (stopRequested(thread)) return 0;
                 if (best >= beta) cutEntry = findEntry(listBegin, listEnd, line[0]);
                 break;
             }

@@ -30,7 +30,7 @@ void classify(Position& pos, int mover, int to, int alpha, int nullWindow);
 // A later move of a split node, made by a helping thread (or the owner) on its
 // own position: repetition, classification, reduced and null-window searches.
 int searchSplitMove(Position& pos, int ply, int depth, int depthFraction, int alpha, int beta, u32 childFlags,
-                    int movesSearched, bool inCheck, const ScoredMove& entry, int movedType);
+                    int nullWindow, int movesSearched, bool inCheck, const ScoredMove& entry, int movedType);
 // The main thread's countdown to the periodic check, with the reports it allows.
 void pollIfDue();
 
