@@ -179,20 +179,16 @@ void learnRootResult(const Position& root) {
 
 void loadLearning() {
     changed = false;
-    std::FILE* file = std::fopen(currentEdition().learnFileName, "rb");
-    if (!file) return;
-    if (readMagic(file)) {
-        // The store finds positions by the root's key; the root keeps its own.
-        Position& root = rootPosition();
-        const u32 keyLow = root.keyLow, keyHigh = root.keyHigh;
-        // A score beyond the score range comes from no search: a damaged file
-        // would otherwise have the engine see mates where there are none.
-        for (LearnRecord record; readRecord(file, record);)
-            if (std::abs(record.score) <= kInfinity) storeRecord(root, record);
-        root.keyLow = keyLow;
-        root.keyHigh = keyHigh;
-    }
-    std::fclose(file);
+    const int count = readLearningFile();
+    // The store finds positions by the root's key; the root keeps its own.
+    Position& root = rootPosition();
+    const u32 keyLow = root.keyLow, keyHigh = root.keyHigh;
+    // A score beyond the score range comes from no search: a damaged file
+    // would otherwise have the engine see mates where there are none.
+    for (int i = 0; i < count; ++i)
+        if (std::abs(learningTable[i].score) <= kInfinity) storeRecord(root, learningTable[i]);
+    root.keyLow = keyLow;
+    root.keyHigh = keyHigh;
 }
 
 void saveLearning() {

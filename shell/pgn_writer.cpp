@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "board/game_record.h"
 #include "editions/edition.h"
@@ -14,6 +13,7 @@
 #include "shell/option_flags.h"
 #include "shell/options.h"
 #include "shell/settings.h"
+#include "system/clock.h"
 
 namespace zelmar {
 
@@ -45,12 +45,10 @@ const char* onOff(u32 flag) { return settings.searchFlags & flag ? "on" : "off";
 
 void appendTags(std::string& out, int engineColour, GameResult result, int round, const std::string& startingFen) {
     const char* engine = currentEdition().engineName;
-    std::time_t now = std::time(nullptr);
-    std::tm date{};
-    localtime_r(&now, &date);
+    const LocalDate date = localDate();
     appendf(out, "[Event \"%s\"]\n", currentEdition().pgnFileName);
     appendf(out, "[Site \"\"]\n");
-    appendf(out, "[Date \"%04d.%02d.%02d\"]\n", date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);
+    appendf(out, "[Date \"%04d.%02d.%02d\"]\n", date.year, date.month, date.day);
     appendf(out, "[Round \"%d\"]\n", round);
     // A game the engine played at reduced strength says so beside its name.
     const bool limited = settings.speedLimit != 0;
