@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "board/game_record.h"
 #include "book/book_learning.h"
@@ -20,20 +21,12 @@ constexpr int kDrawnMargin = 96;    // three quarters of a pawn
 int gamesEnded = 0;
 std::string startingFen;
 
-void appendMessage(const char* fileName, const char* message) {
+// The whole text goes out in a single write to the end of the file, so a game
+// never lands in the middle of one that another engine is appending.
+void appendText(const char* fileName, std::string_view text) {
     std::FILE* file = std::fopen(fileName, "a+");
     if (file == nullptr) return;
-    std::fputs(message, file);
-    std::fclose(file);
-}
-
-// The whole game goes out in a single write to the end of the file, so a game
-// never lands in the middle of one that another engine is appending.
-void appendGame(const GameOutcome& outcome) {
-    std::FILE* file = std::fopen(currentEdition().pgnFileName, "a+");
-    if (file == nullptr) return;
     std::setvbuf(file, nullptr, _IONBF, 0);
-    const std::string text = pgnGameText(outcome.engineColour, outcome.result, gamesEnded, startingFen);
     std::fwrite(text.data(), 1, text.size(), file);
     std::fclose(file);
 }
@@ -70,12 +63,12 @@ void endGame() {
     const GameOutcome outcome = guessOutcome();
     if (outcome.engineColour != kNoEngineColour) learnFromGame(outcome.result, outcome.engineColour);
     ++gamesEnded;
-    if ((settings.fileFlags & kFileAutoSavePgn) && gameRecord.lastIndex >= 3) {
-        appendGame(outcome);   // writing the game uses up its evaluations
-        return;
-    }
-    // An unsaved game has its evaluations used up all the same: ending the same
-    // game again ("ucinewgame", then "quit") must not teach the book twice.
+    if ((settings.fileFlags & kFileAutoSavePgn) && gameRecord.lastIndex >= 3)
+        appendText(currentEdition().pgnFileName,
+                   pgnGameText(outcome.engineColour, outcome.result, gamesEnded, startingFen));
+    // The game's evaluations are used up, saved or not: the same game ended again
+    // ("ucinewgame", then "quit") neither repeats them in the file nor teaches the
+    // book twice.
     for (int i = 2; i <= gameRecord.lastIndex; ++i) gameRecord.entries[i].flags &= static_cast<u16>(~kRecordHasEval);
 }
 
@@ -85,8 +78,8 @@ void fatalError(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    appendMessage("debug.txt", message);
-    appendMessage(currentEdition().pgnFileName, message);
+    appendText("debug.txt", message);
+    appendText(currentEdition().pgnFileName, message);
     endGame();
     std::exit(1);
 }

@@ -116,7 +116,7 @@ void appendEvaluation(std::string& line, const GameRecordEntry& entry) {
 void appendMovetext(std::string& out) {
     std::string line;
     for (int i = 2; i <= gameRecord.lastIndex; ++i) {
-        GameRecordEntry& entry = gameRecord.entries[i];
+        const GameRecordEntry& entry = gameRecord.entries[i];
         std::string move = shortMoveText(entry);
         if ((entry.flags & kResultCodeMask) == kResultCheckmate && !move.empty()) move.back() = '#';
 
@@ -131,7 +131,6 @@ void appendMovetext(std::string& out) {
         appendTime(line, static_cast<long>(entry.clock) - static_cast<long>(gameRecord.entries[i - 2].clock));
         if (entry.flags & kRecordHasEval) {
             appendEvaluation(line, entry);
-            entry.flags &= static_cast<u16>(~kRecordHasEval);
         } else {
             line += "} ";
         }

@@ -13,8 +13,7 @@ constexpr int kNoEngineColour = 2;
 // position names `startingFen`), the engine's settings as a comment, the moves
 // from the starting position to the last one recorded (the engine's own last
 // move included) with the time of every move and the engine's evaluation and
-// depth for its moves, and the result. Every evaluation written is cleared in the
-// game record, so a game saved again does not repeat them.
+// depth for its moves, and the result.
 std::string pgnGameText(int engineColour, GameResult result, int round, const std::string& startingFen);
 
 }  // namespace zelmar
