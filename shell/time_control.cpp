@@ -86,6 +86,14 @@ void computeDeadline(bool start) {
 
 i32 clampCountdown(u64 nodes) { return static_cast<i32>(std::min<u64>(nodes, 0x7FFFFFFF)); }
 
+// Nodes the main thread searches in `ms` milliseconds at most, by the slower of
+// the measured and the baseline speed (a speed measured over a millisecond or two
+// can be far too high), and at least one millisecond's worth.
+u64 nodesWithin(u64 speed, i64 ms) {
+    const u64 paced = std::min<u64>(speed, engineState.baselineSpeed);
+    return std::max<u64>(paced * static_cast<u64>(std::max<i64>(ms, 0)) / 1000, paced / 1000);
+}
+
 // Strength limitation: hold the search back until its node count is no longer
 // ahead of the allowed rate, still listening to the interface while waiting.
 void waitForSpeedLimit(u32 elapsed, u32 limit) {
@@ -278,7 +286,9 @@ void allocateTime() {
         i64 movesToGo = side.movesToGo;
         i64 usable = timeLeft - timeLeft / 16 - kReserve;
         if (increment == 0 && optionOn(kOptionGuiTimeLag)) usable -= kGuiLagReserve;
-        usable = std::max(usable, kMinimumUsable);
+        // A floor of usable time once the reserve is reached, but never more than
+        // half of what the clock still holds.
+        usable = std::max(usable, std::min(kMinimumUsable, std::max<i64>(timeLeft / 2, 1)));
         const i64 total = (movesToGo - 1) * (increment - increment / 16) + usable;
         movesToGo = std::min<i64>(movesToGo, kDefaultMovesToGo);
         i64 target = total / movesToGo;
@@ -338,11 +348,15 @@ void periodicCheck(bool start) {
             stopSearch(kStopDeadline);
             return;
         }
-        pollCountdown = clampCountdown(speed / 32);
+        // The next check must not fall past the deadline, even if another program
+        // halves our speed meanwhile: it comes at most halfway there.
+        pollCountdown = clampCountdown(std::min(speed / 32, nodesWithin(speed, (c.deadline - elapsed) / 2)));
         return;
     }
+    // A short ponder search must take "ponderhit" or "stop" well inside its target,
+    // which is all the time the move may take once the opponent has played it.
     const bool quickPonder = engineState.searchMode == kSearchPonder && c.target < 2000;
-    pollCountdown = clampCountdown(quickPonder ? speed / 32 : speed / 8);
+    pollCountdown = clampCountdown(quickPonder ? std::min(speed / 32, nodesWithin(speed, c.target / 4)) : speed / 8);
     if (optionOn(kOptionVerboseUci) && elapsed >= reportState.lastStatistics + kStatisticsInterval)
         reportStatistics();
 }

@@ -127,7 +127,14 @@ TEST_F(TimeControl, AllocatesTargetSoftLimitAndMaximumFromTheClock) {
         {"pondering", 60000, 0, 0, 2, kOptionPonder, 2851, 1710, 27375},
         {"GUI Time Lag holds 6500 ms back", 60000, 0, 0, 2, kOptionGuiTimeLag, 2010, 1206, 24125},
         {"GUI Time Lag ignored with increment", 60000, 1000, 0, 10, kOptionGuiTimeLag, 2731, 1638, 40976},
-        {"usable time floor and both caps", 1, 0, 1, 2, 0, 60, 36, 60},
+        {"usable time floor and both caps", 1000, 0, 1, 2, 0, 60, 36, 60},
+        // Past the reserve with a small increment the floor is all the engine
+        // spends: never more than half of what is left on the clock.
+        {"floor of 60 ms at 120 ms left", 120, 0, 1, 2, 0, 60, 36, 60},
+        {"floor of half the clock below 120 ms", 100, 0, 1, 2, 0, 50, 30, 50},
+        {"floor of 1 ms on an empty clock", 1, 0, 1, 2, 0, 1, 0, 1},
+        {"reserve used up, small increment", 1000, 20, 0, 10, 0, 20, 12, 60},
+        {"clock nearly empty, small increment", 60, 20, 0, 10, 0, 19, 11, 30},
         {"movestogo", 60000, 0, 10, 10, 0, 5475, 3285, 27375},
         {"increment", 60000, 2000, 0, 10, 0, 3637, 2182, 54562},
         {"movestogo above 30", 60000, 1000, 40, 10, 0, 3044, 1826, 45666},
@@ -484,6 +491,10 @@ TEST_F(TimeControl, CheckCountdownCoversAnEighthOfASecondOfNodes) {
         {"deadline within 2 s", 30000, 0, kSearchTimed, 3125},
         {"short ponder target", 30000, kOptionPonder, kSearchPonder, 3125},
         {"long ponder target", 60000, kOptionPonder, kSearchPonder, 12500},
+        // Deadline 12 ms: the first check comes halfway there.
+        {"deadline within 1/32 s", 2000, 0, kSearchTimed, 600},
+        // Target 15 ms: "ponderhit" and "stop" are seen within a quarter of it.
+        {"ponder target within 1/32 s", 2000, kOptionPonder, kSearchPonder, 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -499,8 +510,9 @@ TEST_F(TimeControl, PeriodicCheckStopsAtAndJustBeforeTheDeadline) {
         bool stops;
         i32 countdown;
     };
-    // Deadline 2281 ms; at 2250 ms the next check could come too late.
-    const Case cases[] = {{2300, true, 0}, {2250, true, 0}, {2200, false, 12500 / 32}};
+    // Deadline 2281 ms; at 2250 ms the next check could come too late. At 2230 ms
+    // the next check comes halfway to the deadline: 25 ms of nodes at 12,500 a second.
+    const Case cases[] = {{2300, true, 0}, {2250, true, 0}, {2230, false, 312}, {2200, false, 12500 / 32}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.elapsed);
         allocate(60000, 0, 0, 2);
