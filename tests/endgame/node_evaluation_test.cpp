@@ -14,19 +14,12 @@
 #include "search/search_state.h"
 #include "shell/settings.h"
 #include "tests/board/board_fixture.h"
+#include "tests/endgame/endgame_fixture.h"
 
 namespace zelmar {
 namespace {
 
-// The root of a search: tables prepared, margins reset, default draw value.
-Position& searchRoot(const char* fen) {
-    Position& pos = testing::setUpFen(fen);
-    updateMaterialFields(pos);
-    prepareRoot(pos);
-    resetEvaluationMargins(pos);
-    searchState = SearchState{{0, 0}, {pos.valueSum[White], pos.valueSum[Black]}, 1, 0, false};
-    return pos;
-}
+using testing::searchRoot;
 
 int evaluate(Position& pos, int depth = 1) {
     return nodeEvaluation(pos, pos.sideToMove, 1, depth, -16384, 16384);

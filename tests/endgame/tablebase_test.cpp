@@ -23,6 +23,7 @@
 #include "search/search_state.h"
 #include "shell/option_flags.h"
 #include "shell/settings.h"
+#include "tests/endgame/endgame_fixture.h"
 #include "tests/search/root_search_fixture.h"
 #include "tests/shell/run_engine.h"
 
@@ -46,15 +47,7 @@ int useTables(const std::string& path) {
     return tablebasePieceLimit();
 }
 
-// Evaluation of `fen` as at the root of a search, draws worth 0.
-Position& searchRoot(const std::string& fen) {
-    Position& pos = testing::setUpFen(fen);
-    updateMaterialFields(pos);
-    prepareRoot(pos);
-    resetEvaluationMargins(pos);
-    searchState = SearchState{{0, 0}, {pos.valueSum[White], pos.valueSum[Black]}, 1, 0, false};
-    return pos;
-}
+using testing::searchRoot;
 
 class Tablebases : public ::testing::Test {
 protected:
