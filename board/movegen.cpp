@@ -288,14 +288,27 @@ Move findLegalMove(Position& pos, int from, int to, int promotionKind) {
     const int count = generateAll(pos, side, ply, kModeFullWidth);
     const ScoredMove* list = pos.listStart[ply];
     const int wanted = promotionKind ? promotionKind : KindPromoQueen;
+    Move queening = 0;
     for (int i = 0; i < count; ++i) {
         const Move m = list[i].move;
         if (moveFrom(m) != from || moveTo(m) != to) continue;
-        if (isPromotion(m) && moveKind(m) != wanted) continue;
+        if (isPromotion(m) && moveKind(m) != wanted) {
+            if (moveKind(m) == KindPromoQueen) queening = m;
+            continue;
+        }
         make(pos, m);
         const bool illegal = leftKingAttacked(pos);
         unmake(pos);
         if (!illegal) return m;
+    }
+    // The generator leaves out a promotion to a fourth knight, rook or bishop, but
+    // the rules allow it, and a game sent by the interface may hold one: it is
+    // legal exactly when the queen promotion on the same squares is.
+    if (queening) {
+        make(pos, queening);
+        const bool illegal = leftKingAttacked(pos);
+        unmake(pos);
+        if (!illegal) return makeMove(from, to, wanted);
     }
     return 0;
 }

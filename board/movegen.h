@@ -36,7 +36,8 @@ int givesCheck(const Position& pos, Move move, int side);
 int noLegalMove(Position& root);
 
 // The legal move of the side to move from `from` to `to` (promotion kind given by
-// `promotionKind`, 0 for a queen when the pawn reaches the last rank), or 0.
+// `promotionKind`, 0 for a queen when the pawn reaches the last rank), or 0. A
+// promotion to a piece the generator leaves out (a fourth knight) is found too.
 Move findLegalMove(Position& pos, int from, int to, int promotionKind);
 
 // Does `move` (already made) leave the mover's own king attacked?

@@ -106,6 +106,7 @@ struct Position {
     i32 endgameEighth;
     i32 pawnScratch;
     i32 threadIndex;
+    i32 fiftyCarry;         // the set-up position's half-move clock, 0..100
     // Move lists of all plies, one after the other; not copied to workers.
     ScoredMove moveStack[kMoveStackSize];
     ScoredMove* listStart[kMaxPly + 1];
@@ -114,6 +115,10 @@ struct Position {
     int kingSquare(int colour) const { return pieceList[colour][0]; }
     bool attackedBy(int colour, int square) const { return attacks[colour][square].weights != 0; }
     bool inCheck() const { return attackedBy(sideToMove ^ 1, kingSquare(sideToMove)); }
+    // Plies towards the fifty-move rule: since the last capture or pawn move, and
+    // before the first one, on top of the half-move clock the game was set up
+    // with (the last irreversible ply stays 1 until a capture or pawn move).
+    int fiftyMovePlies() const { return ply - lastIrreversible + (lastIrreversible == 1 ? fiftyCarry : 0); }
     int slotOf(int square) const;
 };
 

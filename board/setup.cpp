@@ -184,6 +184,7 @@ int setupPosition(Position& pos, const Placement& given, int side, u32 flags) {
     pos.dirty[0] = pos.dirty[1] = 0;
     pos.ply = 1;
     pos.lastIrreversible = 1;
+    pos.fiftyCarry = 0;
     pos.lastTo = 0;
     pos.undoTop = pos.undo;
     std::memset(&pos.undo[0], 0, sizeof(UndoEntry));

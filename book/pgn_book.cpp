@@ -90,7 +90,7 @@ void tallyGame(PgnTally& tally, const PgnGame& game, int maxPly) {
     ++tally.games;
     Position& pos = rootPosition();
     const bool started = game.fen.empty() ? setupPosition(pos, standardPlacement(), kStandardStart, kSetupAllRights) != 0
-                                          : readFen(game.fen.c_str());
+                                          : static_cast<bool>(readFen(game.fen.c_str()));
     if (!started) {
         ++tally.rejectedGames;
         return;

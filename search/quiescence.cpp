@@ -111,7 +111,7 @@ int quiescence(Position& pos, int ply, int qdepth, int alpha, int beta, u32 node
     }
 
     // 3. Fifty-move rule and mate distance.
-    if (pos.ply - pos.lastIrreversible > 99) return searchState.drawScore[side];
+    if (pos.fiftyMovePlies() > 99) return searchState.drawScore[side];
     if (ply - 8191 > alpha) {
         if (ply - 8191 >= beta) return ply - 8191;
         alpha = ply - 8191;

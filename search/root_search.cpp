@@ -1,6 +1,7 @@
 #include "search/root_search.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "board/history.h"
@@ -29,6 +30,15 @@ namespace {
 
 Move rootLines[kMaxRootMoves][kRootLineSize];
 
+// What the reports show of a root move's line, beside the line itself (same index).
+struct ShownLine {
+    i16 score;
+    Move moves[kRootLineSize];
+};
+ShownLine shownLines[kMaxRootMoves];
+
+inline std::ptrdiff_t lineIndex(const RootMove& rm) { return (rm.pv - rootLines[0]) / kRootLineSize; }
+
 constexpr int kRootEvaluationWindow = 16384;
 constexpr int kLineLimit = kRootLineSize - 1;
 
@@ -47,7 +57,7 @@ u32 decidedKind(Position& pos, int rootSide, RootMove& rm) {
     const int earlier = countEarlier(pos);
     rm.score = static_cast<i16>(drawScore);
     if (earlier >= 2) return kKindRepetition;
-    if (pos.ply - pos.lastIrreversible > 99) return kKindFiftyMoves;
+    if (pos.fiftyMovePlies() > 99) return kKindFiftyMoves;
     if (earlier == 1) return 0;
     const int value = -nodeEvaluation(pos, rootSide ^ 1, 2, kRootMode, -kRootEvaluationWindow, kRootEvaluationWindow);
     rm.score = static_cast<i16>(value);
@@ -104,8 +114,75 @@ void seedLine(Position& pos, const RootMove& rm, int iterationDepth) {
     while (made--) unmake(pos);
 }
 
+// The table's best move (a lower bound) for the side to move at `ply`, or 0;
+// the table is only read.
+Move knownBestMove(Position& pos, int ply) {
+    TableHit hit;
+    if (!peekTable(pos, pos.sideToMove, ply, hit) || !hit.move || !(hit.flags & kBoundLower)) return 0;
+    return plain(hit.move);
+}
+
+// A forced mate read from the table stops at the mated side: each of its replies
+// fails low, so its node keeps no move, and the line would end after the first
+// mating move with no reply to ponder on. For the report the line goes on: the
+// mated side plays its first legal reply after which the mating move is known
+// (from the table, or a mate on the board); the mating side, when the table has
+// nothing, a move that mates at once. 0 when neither is found.
+Move mateLineMove(Position& pos, int ply, bool matingSide) {
+    const int side = pos.sideToMove;
+    const int listPly = static_cast<int>(pos.undoTop - pos.undo);
+    int info = 0;
+    const int count = pos.inCheck() ? generateEvasions(pos, side, listPly, kModeFullWidth, info)
+                                    : generateAll(pos, side, listPly, kModeFullWidth);
+    const ScoredMove* list = pos.listStart[listPly];
+    for (int i = 0; i < count; ++i) {
+        const Move move = plain(list[i].move);
+        make(pos, move);
+        bool found = false;
+        if (!leftKingAttacked(pos)) {
+            found = matingSide ? pos.inCheck() && noLegalMove(pos)
+                               : knownBestMove(pos, ply + 1) != 0 || mateLineMove(pos, ply + 1, true) != 0;
+        }
+        unmake(pos);
+        if (found) return move;
+    }
+    return 0;
+}
+
+// The line the reports show for a root move: its accepted line (the first
+// `filled` moves, made on `pos`) and, for a forced mate, the moves on to the
+// mate, read from the table without changing it. The search never reads this
+// line, and the nodes made here are not counted.
+void showLine(Position& pos, const RootMove& rm, int filled) {
+    ShownLine& shown = shownLines[lineIndex(rm)];
+    shown.score = rm.score;
+    std::copy(rm.pv, rm.pv + filled + 2, shown.moves);
+    if (!isMateScore(rm.score)) return;
+    // A mate score counts the plies to the mate; the root side mates when it is ahead.
+    const int matePlies = kInfinity - std::abs(rm.score);
+    const int rootSideMates = rm.score > 0 ? 0 : 1;
+    const u64 nodesBefore = nodeCounters[pos.threadIndex].nodes;
+    int made = 0;
+    for (int length = filled; length < matePlies && length < kLineLimit - 1 && pos.undoTop - pos.undo < kMaxPly - 5;) {
+        Move next = knownBestMove(pos, length + 1);
+        if (!next) next = mateLineMove(pos, length + 1, (length & 1) == rootSideMates);
+        if (!next) break;
+        make(pos, next);
+        if (leftKingAttacked(pos)) {
+            unmake(pos);
+            break;
+        }
+        ++made;
+        ++length;
+        shown.moves[length] = (pos.undoTop->flags & 0x8000) ? Move(next | kCheckBit) : next;
+        shown.moves[length + 1] = 0;
+    }
+    while (made--) unmake(pos);
+    nodeCounters[pos.threadIndex].nodes = nodesBefore;
+}
+
 // The accepted line: the child's principal variation, then what the table
-// still knows beyond it.
+// still knows beyond it, and a forced mate played out to the mate.
 void acceptLine(Position& pos, RootMove& rm) {
     const Move* child = pvLine(0, 2);
     int filled = 1;
@@ -125,7 +202,7 @@ void acceptLine(Position& pos, RootMove& rm) {
     }
     rm.pv[filled + 1] = 0;
     const int rootPly = pos.ply - filled;
-    while (filled < kLineLimit - 1 && pos.ply - pos.lastIrreversible <= 99 && pos.undoTop - pos.undo < kMaxPly - 3) {
+    while (filled < kLineLimit - 1 && pos.fiftyMovePlies() <= 99 && pos.undoTop - pos.undo < kMaxPly - 3) {
         if (pos.ply - std::max(pos.lastIrreversible, rootPly) > 3 && isRepetition(pos)) break;
         TableHit hit;
         const int side = pos.sideToMove;
@@ -140,6 +217,7 @@ void acceptLine(Position& pos, RootMove& rm) {
         rm.pv[filled] = (pos.undoTop->flags & 0x8000) ? Move(plain(hit.move) | kCheckBit) : plain(hit.move);
         rm.pv[filled + 1] = 0;
     }
+    showLine(pos, rm, filled);
     while (made--) unmake(pos);
 }
 
@@ -400,8 +478,17 @@ void buildRootMoves(Position& root) {
         }
         rm.pv[1] = move;
         rm.pv[2] = 0;
+        shownLines[i].moves[1] = 0;
     }
     searchMoves.count = 0;
+}
+
+const Move* reportedLine(const RootMove& rm) {
+    const ShownLine& shown = shownLines[lineIndex(rm)];
+    if (shown.score != rm.score) return rm.pv;
+    for (int k = 1; rm.pv[k]; ++k)
+        if (shown.moves[k] != rm.pv[k]) return rm.pv;
+    return shown.moves;
 }
 
 void scoreRootMoves(Position& root) {

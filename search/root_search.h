@@ -1,11 +1,15 @@
 #pragma once
 #include "board/position.h"
+#include "search/root_moves.h"
 
 namespace zelmar {
 
 // The root move list: every pseudo-legal move (the evasions when in check), those
 // left out by "searchmoves" as empty moves; the "searchmoves" list is used up.
 void buildRootMoves(Position& root);
+// The line to report for a root move: its line, or, for a forced mate whose
+// line stops short of the mate, the line played on to the mate.
+const Move* reportedLine(const RootMove& rm);
 // First scores for the list built above: decided moves (mates in one, draws by
 // rule, excluded or illegal moves) are marked, the rest ordered by a shallow
 // evaluation. Sets the game-over flags when there is no legal move.

@@ -267,7 +267,7 @@ int search(Position& pos, int ply, int depth, int depthFraction, int alpha, int 
     }
 
     // 3. Fifty-move rule.
-    if (pos.ply - pos.lastIrreversible > 99) return searchState.drawScore[side];
+    if (pos.fiftyMovePlies() > 99) return searchState.drawScore[side];
 
     // 4. Mate distance.
     if (ply - 8191 > alpha) {

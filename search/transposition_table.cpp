@@ -109,37 +109,60 @@ TTEntry* tableBucket(const Position& pos, int side) {
     return tables[side] ? tables[side] + bucketStart(pos.keyHigh, entries, range) : nullptr;
 }
 
-bool probeTable(const Position& pos, int side, int ply, TableHit& hit) {
+namespace {
+
+// The slot of `side`'s array holding `pos` with a usable entry whose move fits
+// the position, loaded into `seen`, its move validated into `move`; nullptr on a miss.
+inline TTEntry* findEntry(const Position& pos, int side, TTEntry& seen, Move& move) {
     TTEntry* const bucket = tableBucket(pos, side);
-    if (!bucket) return false;
+    if (!bucket) return nullptr;
     for (TTEntry* slot = bucket; slot < bucket + kBucketSize; ++slot) {
-        const TTEntry seen = loadEntry(*slot);
+        seen = loadEntry(*slot);
         if (!holdsKey(seen, pos.keyHigh, pos.keyLow)) continue;
-        if (flagsWord(seen.wordA) == 0 || !usable(seen.wordA)) return false;
-
-        Move move = static_cast<Move>(seen.wordB);
-        if (move && !validateMove(pos, side, move)) return false;
-
-        u32 wordA = seen.wordA;
-        if (generationOf(wordA) != generation) {
-            // Met again in this search: protect it from replacement.
-            wordA = (wordA & ~kGenerationMask) | generation;
-            storeEntry(*slot, pos.keyHigh, pos.keyLow, wordA, seen.wordB);
-            countFilledSlot();
-        }
-
-        hit.move = move;
-        hit.flags = wordA & kHitFlagsMask;
-        hit.depth = (wordA >> 8) & 63;
-        hit.score = static_cast<int>(wordA >> 16) - kScoreOffset;
-        if (hit.score > kMateBound || hit.score < -kMateBound) {
-            // Stored as the distance from the entry's node; counted again from the root.
-            hit.score += hit.score > 0 ? 1 - ply : ply - 1;
-            if (!(rootState.resultFlags & kRootMateSeen)) hit.depth = kMateDepth;
-        }
-        return true;
+        if (flagsWord(seen.wordA) == 0 || !usable(seen.wordA)) return nullptr;
+        move = static_cast<Move>(seen.wordB);
+        if (move && !validateMove(pos, side, move)) return nullptr;
+        return slot;
     }
-    return false;
+    return nullptr;
+}
+
+inline void readHit(u32 wordA, Move move, int ply, TableHit& hit) {
+    hit.move = move;
+    hit.flags = wordA & kHitFlagsMask;
+    hit.depth = (wordA >> 8) & 63;
+    hit.score = static_cast<int>(wordA >> 16) - kScoreOffset;
+    if (hit.score > kMateBound || hit.score < -kMateBound) {
+        // Stored as the distance from the entry's node; counted again from the root.
+        hit.score += hit.score > 0 ? 1 - ply : ply - 1;
+        if (!(rootState.resultFlags & kRootMateSeen)) hit.depth = kMateDepth;
+    }
+}
+
+}  // namespace
+
+bool probeTable(const Position& pos, int side, int ply, TableHit& hit) {
+    TTEntry seen;
+    Move move;
+    TTEntry* const slot = findEntry(pos, side, seen, move);
+    if (!slot) return false;
+    u32 wordA = seen.wordA;
+    if (generationOf(wordA) != generation) {
+        // Met again in this search: protect it from replacement.
+        wordA = (wordA & ~kGenerationMask) | generation;
+        storeEntry(*slot, pos.keyHigh, pos.keyLow, wordA, seen.wordB);
+        countFilledSlot();
+    }
+    readHit(wordA, move, ply, hit);
+    return true;
+}
+
+bool peekTable(const Position& pos, int side, int ply, TableHit& hit) {
+    TTEntry seen;
+    Move move;
+    if (!findEntry(pos, side, seen, move)) return false;
+    readHit(seen.wordA, move, ply, hit);
+    return true;
 }
 
 bool probeForPv(const Position& pos, int side, int ply, TableHit& hit) { return probeTable(pos, side, ply, hit); }

@@ -60,6 +60,9 @@ u32 tableSizeKb();
 bool probeTable(const Position& pos, int side, int ply, TableHit& hit);
 // The principal variation's probe: the same rules as probeTable.
 bool probeForPv(const Position& pos, int side, int ply, TableHit& hit);
+// The same look-up that leaves the table as it is (no re-stamping), for reading
+// lines beyond what the search decides.
+bool peekTable(const Position& pos, int side, int ply, TableHit& hit);
 // Stores a result; `flags` carries the generation, bound and marks, `aux` the
 // static evaluation (kept only in locked entries).
 void storeTable(const Position& pos, int side, u32 flags, int score, int aux, int depth, int ply, Move move);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "board/movegen.h"
 #include "board/root.h"
 #include "search/root_moves.h"
 #include "search/think.h"
@@ -18,12 +19,15 @@ namespace zelmar {
 namespace {
 
 // The rest of the line after "searchmoves": every token is a move to search.
+// Unreadable and illegal tokens are dropped; when none is left the list stays
+// empty and every move is searched, rather than answering with no move at all.
 void readSearchMoves(const char* cursor) {
-    const Position& root = rootPosition();
+    Position& root = rootPosition();
     while (*cursor) {
         const char* end = std::strchr(cursor, ' ');
         const std::size_t length = end ? static_cast<std::size_t>(end - cursor) : std::strlen(cursor);
-        const Move move = readMoveText(std::string_view(cursor, length), root);
+        const Move read = readMoveText(std::string_view(cursor, length), root);
+        const Move move = read ? findLegalMove(root, moveFrom(read), moveTo(read), moveKind(read)) : 0;
         if (move && searchMoves.count < static_cast<int>(std::size(searchMoves.moves)))
             searchMoves.moves[searchMoves.count++] = move;
         cursor += length;

@@ -1,8 +1,9 @@
 #include "shell/line_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 #include "editions/edition.h"
 #include "shell/dispatcher.h"
@@ -13,10 +14,13 @@ namespace zelmar {
 
 namespace {
 
-constexpr int kLineBufferSize = 4096;
+constexpr int kChunkSize = 4096;
 constexpr int kPipeFailuresBeforeEnd = 8;
 
-char lineBuffer[kLineBufferSize];
+// The line being carried out. A long game's "position startpos moves ..." runs
+// to several thousand characters: the line grows to hold any length whole, so
+// it is never cut and its tail never runs as a command of its own.
+std::string line;
 bool linePending = false;
 int failedPipeQueries = 0;
 
@@ -28,15 +32,35 @@ void recordLostInput(int error) {
     std::fclose(pgn);
 }
 
-// The next line into the buffer, without its newline; the end of input reads as "quit".
+// Interfaces that end lines with CR LF leave a carriage return behind, and some
+// separate words with tabs: both are white space to the interpreter, so "stop\r"
+// is the stop command and "go\tdepth 3" a go command.
+void whiteSpaceToSpaces(std::string& text) {
+    while (!text.empty() && text.back() == '\r') text.pop_back();
+    std::replace(text.begin(), text.end(), '\t', ' ');
+    std::replace(text.begin(), text.end(), '\r', ' ');
+}
+
+// The next whole line, without its newline; the end of input reads as "quit".
+// A last line without a newline still counts: the end is met at the next read.
 void readNextLine() {
-    if (!standardInput().readLine(lineBuffer, kLineBufferSize)) {
-        recordLostInput(errno);
-        std::strcpy(lineBuffer, "quit");
-        return;
+    line.clear();
+    line.reserve(kChunkSize);
+    char chunk[kChunkSize];
+    for (;;) {
+        if (!standardInput().readLine(chunk, kChunkSize)) {
+            if (!line.empty()) break;
+            recordLostInput(errno);
+            line = "quit";
+            return;
+        }
+        line += chunk;
+        if (line.back() == '\n') {
+            line.pop_back();
+            break;
+        }
     }
-    const std::size_t length = std::strlen(lineBuffer);
-    if (length > 0 && lineBuffer[length - 1] == '\n') lineBuffer[length - 1] = '\0';
+    whiteSpaceToSpaces(line);
 }
 
 }  // namespace
@@ -63,9 +87,9 @@ void readAndDispatchLines() {
         }
         // Only the exact lower-case word stops a search; with anything around it
         // the line is an ordinary (unknown) command.
-        if (std::strcmp(lineBuffer, "stop") == 0) {
+        if (line == "stop") {
             stopRunningSearch(kStopByCommand);
-        } else if (dispatchCommand(lineBuffer) == kDispatchDefer) {
+        } else if (dispatchCommand(line.c_str()) == kDispatchDefer) {
             stopRunningSearch(kStopByCommand);
             linePending = true;
         }

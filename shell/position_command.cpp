@@ -1,7 +1,9 @@
 #include "shell/position_command.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "board/game_moves.h"
@@ -19,10 +21,8 @@ namespace zelmar {
 
 namespace {
 
-constexpr int kPositionTextSize = 4096;
-
 bool newGameAnnounced = false;
-char previousText[kPositionTextSize] = "";
+std::string previousText;
 
 bool isBlank(char ch) { return std::isspace(static_cast<unsigned char>(ch)) != 0; }
 
@@ -87,14 +87,13 @@ void noteNewGame() { newGameAnnounced = true; }
 bool beginsAnotherGame(const char* text) {
     if (newGameAnnounced || gameRecord.lastIndex < 3) return false;
     std::size_t common = 0;
-    while (previousText[common] != '\0' && previousText[common] == text[common]) ++common;
-    return common * 3 / 2 < std::strlen(previousText);
+    while (common < previousText.size() && previousText[common] == text[common]) ++common;
+    return common * 3 / 2 < previousText.size();
 }
 
 void positionCommand(const char* text) {
     newGameAnnounced = false;
-    std::strncpy(previousText, text, kPositionTextSize - 1);
-    previousText[kPositionTextSize - 1] = '\0';
+    previousText = text;
 
     // Without "startpos" or "fen" the moves continue from the current position; a
     // FEN that cannot be set up leaves the previous position for them.
@@ -106,7 +105,11 @@ void positionCommand(const char* text) {
         const char* fen = cursor;
         cursor = findMovesWord(cursor);
         // The game file names the starting position of a set-up game by this text.
-        if (readFen(fen)) rememberStartingFen(std::string_view(fen, static_cast<std::size_t>(cursor - fen)));
+        // A rejected FEN keeps the previous position; the interface is told why.
+        if (const FenVerdict verdict = readFen(fen))
+            rememberStartingFen(std::string_view(fen, static_cast<std::size_t>(cursor - fen)));
+        else
+            std::printf("info string FEN rejected: %s\n", verdict.rejection);
     }
     if (matchKeyword(cursor, "moves")) playMoveList(cursor);
 }

@@ -6,6 +6,7 @@
 
 #include "board/node_counter.h"
 #include "endgame/tablebase.h"
+#include "search/root_search.h"
 #include "search/score.h"
 #include "search/transposition_table.h"
 #include "shell/engine_state.h"
@@ -60,8 +61,9 @@ void printVariation(const RootMove& move, int multiPvIndex, int depth, int selde
                     searchElapsed(), static_cast<long long>(countNodes()), reportState.measuredSpeed, score);
     if (const u32 hits = tablebaseHits) length = append(text, length, " tbhits %u", hits);
     length = append(text, length, " pv ");
-    for (int ply = 1; ply < kRootLineSize && move.pv[ply]; ++ply)
-        length = append(text, length, "%s", uciMoveText(move.pv[ply]));
+    const Move* line = reportedLine(move);
+    for (int ply = 1; ply < kRootLineSize && line[ply]; ++ply)
+        length = append(text, length, "%s", uciMoveText(line[ply]));
     length = append(text, length, "\n");
     writeReport(text, length);
 }
@@ -171,7 +173,7 @@ void reportEndOfSearch() {
     if (!linesPossible()) return;
     const RootMove& best = rootState.moves[0];
     char text[kReportTextSize];
-    writeReport(text, formatEndOfSearch(text, searchElapsed() + 1, best.pv[1], best.pv[2]));
+    writeReport(text, formatEndOfSearch(text, searchElapsed() + 1, best.pv[1], reportedLine(best)[2]));
 }
 
 }  // namespace zelmar

@@ -40,6 +40,7 @@ constexpr i64 kNearDeadline = 2000;
 constexpr i64 kOnlyMoveTime = 250;
 constexpr int kEasyMargin = 96;                   // best move this far ahead after iteration 1
 constexpr int kMinimumShare = 16;
+constexpr i64 kLongestNap = 10;                   // ms between looks at the input while held back
 
 // Extension after a dropping score at the root, in sixteenths of the target, by
 // (8 x best-move changes - drop) / 8: the more the score falls, the longer we think.
@@ -107,8 +108,10 @@ void waitForSpeedLimit(u32 elapsed, u32 limit) {
     const i64 until = elapsed + wait;
     while (engineState.stopReason == 0 && elapsed < until) {
         if (inputWaiting()) readAndDispatchLines();
-        // A slow rate makes long naps: none may run past the deadline.
-        sleepMs(static_cast<u32>(std::clamp<i64>(c.deadline - elapsed, 1, std::max<i64>(wait / 8, 1))));
+        // A slow rate makes long naps: none may run past the deadline, and none
+        // is longer than a short slice, so "stop" is answered at once.
+        const i64 nap = std::min<i64>(std::max<i64>(wait / 8, 1), kLongestNap);
+        sleepMs(static_cast<u32>(std::clamp<i64>(c.deadline - elapsed, 1, nap)));
         elapsed = searchElapsed();
         if (elapsed >= c.deadline) stopSearch(kStopDeadline);
     }

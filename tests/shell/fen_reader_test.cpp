@@ -78,8 +78,8 @@ TEST_F(FenReader, SetsUpTheBoardSideAndGame) {
     EXPECT_EQ(gameRecord.lastIndex, 1);
     EXPECT_EQ(gameRecord.sideToMove, Black);
     EXPECT_TRUE(gameRecord.setUpPosition);
-    // The half-move clock is not taken over: the fifty-move count starts again.
-    EXPECT_EQ(root.lastIrreversible, root.ply);
+    // The half-move clock counts on towards the fifty-move rule.
+    EXPECT_EQ(root.fiftyMovePlies(), 3);
 }
 
 // A comment is cut out wherever it stands, even inside a field, and one that is
@@ -107,17 +107,19 @@ TEST_F(FenReader, ReadsTheMoveNumberFromTheFieldsPresent) {
     struct Case {
         const char* text;
         int moveNumberOffset;
+        int fiftyMovePlies;
     };
     const Case cases[] = {
-        {"4k3/8/8/8/8/8/8/4K3 w - -", 0},
-        {"4k3/8/8/8/8/8/8/4K3 b - -", 1},
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0", 0},
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 20", 38},
-        {"4k3/8/8/8/8/8/8/4K3 b - - 37 20", 39},
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", 0},            // at least move 1
-        {"4k3/8/8/8/8/8/8/4K3 w - - x 20", 0},           // no half-move clock: stop
-        {"4k3/8/8/8/8/8/8/4K3 b - - 0 x", 1},            // no number: move 1
-        {"4k3/8/8/8/8/8/8/4K3 w - - moves e1e2", 0},     // a move list after the fields
+        {"4k3/8/8/8/8/8/8/4K3 w - -", 0, 0},
+        {"4k3/8/8/8/8/8/8/4K3 b - -", 1, 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0", 0, 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 20", 38, 0},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 37 20", 39, 37},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 99999999999999999999 300", 508, 100},  // both saturate
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", 0, 0},            // at least move 1
+        {"4k3/8/8/8/8/8/8/4K3 w - - x 20", 0, 0},           // no half-move clock: stop
+        {"4k3/8/8/8/8/8/8/4K3 b - - 12 x", 1, 12},          // no number: move 1
+        {"4k3/8/8/8/8/8/8/4K3 w - - moves e1e2", 0, 0},     // a move list after the fields
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -125,6 +127,7 @@ TEST_F(FenReader, ReadsTheMoveNumberFromTheFieldsPresent) {
         ASSERT_TRUE(readFen(c.text));
         EXPECT_EQ(gameRecord.moveNumberOffset, c.moveNumberOffset);
         EXPECT_EQ(rootPosition().lastIrreversible, rootPosition().ply);
+        EXPECT_EQ(rootPosition().fiftyMovePlies(), c.fiftyMovePlies);
     }
 }
 
@@ -164,22 +167,32 @@ TEST_F(FenReader, AcceptsOnlyPositionsAGameCanReach) {
     struct Case {
         const char* name;
         const char* text;
-        bool accepted;
+        std::string_view rejection;  // empty: accepted
     };
     const Case cases[] = {
-        {"three knights, seven pawns", "4k3/8/8/8/8/8/1PPPPPPP/1NN1KN2 w - - 0 1", true},
-        {"three knights, eight pawns", "4k3/8/8/8/8/8/PPPPPPPP/1NN1KN2 w - - 0 1", false},
-        {"two queens, seven black pawns", "3qkq2/1ppppppp/8/8/8/8/8/4K3 b - - 0 1", true},
-        {"two queens, eight black pawns", "3qkq2/pppppppp/8/8/8/8/8/4K3 b - - 0 1", false},
-        {"nine pawns", "4k3/8/8/8/8/P7/PPPPPPPP/4K3 w - - 0 1", false},
-        {"four rooks", "4k3/8/8/8/8/8/8/RR2K1RR w - - 0 1", false},
-        {"no black king", "8/8/8/8/8/8/8/4K3 w - - 0 1", false},
-        {"two white kings", "4k3/8/8/8/8/8/8/3KK3 w - - 0 1", false},
-        {"side not to move in check", "4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", false},
-        {"not a piece letter", "4k3/8/8/8/8/8/8/4K2X w - - 0 1", false},
-        {"ten fields", "4k3/8/8/8/8/8/8/4K3 w -", false},
-        {"field longer than 31 characters", "4k3/8/8/8/8/8/8/11111111111111111111111111111111K w - - 0 1", false},
-        {"character of no field", "4k3/8/8/8/8/8/8/4K3 w K=Q - 0 1", false},
+        {"three knights, seven pawns", "4k3/8/8/8/8/8/1PPPPPPP/1NN1KN2 w - - 0 1", ""},
+        {"three knights, eight pawns", "4k3/8/8/8/8/8/PPPPPPPP/1NN1KN2 w - - 0 1",
+         "more promoted pieces than pawns could have made"},
+        {"two queens, seven black pawns", "3qkq2/1ppppppp/8/8/8/8/8/4K3 b - - 0 1", ""},
+        {"two queens, eight black pawns", "3qkq2/pppppppp/8/8/8/8/8/4K3 b - - 0 1",
+         "more promoted pieces than pawns could have made"},
+        {"nine pawns", "4k3/8/8/8/8/P7/PPPPPPPP/4K3 w - - 0 1", "more pieces of a kind than a game can have"},
+        {"four rooks", "4k3/8/8/8/8/8/8/RR2K1RR w - - 0 1", "more pieces of a kind than a game can have"},
+        {"pawn on the last rank", "3Pk3/8/8/8/8/8/8/4K3 w - - 0 1", "a pawn on the first or last rank"},
+        {"no black king", "8/8/8/8/8/8/8/4K3 w - - 0 1", "a king is missing"},
+        {"two white kings", "4k3/8/8/8/8/8/8/3KK3 w - - 0 1", "a side without exactly one king"},
+        {"side not to move in check", "4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", "the side not to move is in check"},
+        {"not a piece letter", "4k3/8/8/8/8/8/8/4K2X w - - 0 1", "a character in the board that is no piece letter"},
+        {"ten fields", "4k3/8/8/8/8/8/8/4K3 w -", "fewer than the board, side, castling and en passant fields"},
+        {"field longer than 31 characters", "4k3/8/8/8/8/8/8/11111111111111111111111111111111K w - - 0 1",
+         "a field too long or a character outside any field"},
+        {"character of no field", "4k3/8/8/8/8/8/8/4K3 w K=Q - 0 1",
+         "a field too long or a character outside any field"},
+        // A rank short: the side letter would stand on the board as a piece.
+        {"seven ranks", "4k3/8/8/8/8/8/4K3 b - - 0 1", "the board is not eight ranks"},
+        {"nine ranks", "4k3/8/8/8/8/8/8/8/4K3 w - - 0 1", "the board is not eight ranks"},
+        {"side in capitals", "4k3/8/8/8/8/8/8/4K3 W - - 0 1", "the side to move is neither w nor b"},
+        {"side spelt out", "4k3/8/8/8/8/8/8/4K3 white - - 0 1", "the side to move is neither w nor b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,8 +200,9 @@ TEST_F(FenReader, AcceptsOnlyPositionsAGameCanReach) {
         ASSERT_TRUE(readFen("r3k3/8/8/8/8/8/8/4K2R b Kq - 4 12"));
         const RootState before = RootState::now();
         const CastlingSetup castlingBefore = castlingSetup;
-        EXPECT_EQ(readFen(c.text), c.accepted);
-        if (!c.accepted) {
+        const FenVerdict verdict = readFen(c.text);
+        EXPECT_EQ(verdict.rejection ? std::string_view(verdict.rejection) : std::string_view(), c.rejection);
+        if (!verdict) {
             EXPECT_TRUE(RootState::now() == before);
             EXPECT_EQ(castlingSetup.chess960, castlingBefore.chess960);
             // The previous position is still playable: Black may castle long.

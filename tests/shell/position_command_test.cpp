@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "board/game_moves.h"
 #include "board/game_record.h"
@@ -252,8 +254,20 @@ TEST_F(PositionCommand, PlaysAGameLongerThanTheRecord) {
     EXPECT_EQ(gameRecord.entries[gameRecord.current].move, makeMove(sq("h7"), sq("h6"), KindQuiet));
 }
 
-// Through the program: position commands of every kind answer nothing and leave
-// the engine responsive.
+// The generator never promotes to a fourth knight, but the rules allow it: the
+// interface's move is played, and the engine then moves for the other side.
+TEST_F(PositionCommand, PlaysAPromotionToAFourthKnight) {
+    positionCommand("fen n1n5/PPPk4/1n6/8/8/8/4Kppp/5N1N b - - 0 1 moves g2g1n");
+    const Position& root = rootPosition();
+    EXPECT_EQ(root.sideToMove, White);
+    EXPECT_EQ(root.pieceType[sq("g1")], Knight);
+    EXPECT_EQ(root.pieceColour[sq("g1")], Black);
+    EXPECT_EQ(root.pieceType[sq("g2")], NoPiece);
+    EXPECT_EQ(gameRecord.plyCount, 2);
+}
+
+// Through the program: position commands of every kind answer nothing but the
+// reason a FEN is rejected, and leave the engine responsive.
 TEST(PositionProtocol, PositionCommandsAreSilent) {
     const std::string input =
         "uci\n"
@@ -273,8 +287,9 @@ TEST(PositionProtocol, PositionCommandsAreSilent) {
     EXPECT_EQ(run.exitStatus, 0);
     const std::vector<std::string> lines = testing::splitLines(run.output);
     ASSERT_GE(lines.size(), 3u) << run.output;
-    EXPECT_EQ(lines[lines.size() - 2], "uciok") << run.output;
-    EXPECT_EQ(lines.back(), "readyok") << run.output;
+    const std::vector<std::string> answers(std::find(lines.begin(), lines.end(), "uciok"), lines.end());
+    EXPECT_EQ(answers, (std::vector<std::string>{"uciok", "info string FEN rejected: a king is missing", "readyok"}))
+        << run.output;
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST_F(EngineProtocol, AnswersAfterUci) {
         std::string input;
         std::vector<std::string> expected;
     };
-    const std::string longWord(5000, 'x');
+    const std::string longWord(100000, 'x');
     const std::vector<Case> cases = {
         {"unknown command quoted from its first word", "foo bar\n", {"info string unknown UCI <foo bar> command"}},
         {"empty line", "\n", {"info string unknown UCI <> command"}},
@@ -103,7 +103,8 @@ TEST_F(EngineProtocol, AnswersAfterUci) {
         {"debug is not a command here", "debug on\n", {"info string unknown UCI <debug on> command"}},
         {"stop alone without a search", "stop\n", {}},
         {"stop with a trailing space", "stop \n", {"info string unknown UCI <stop > command"}},
-        {"stop with a carriage return", "stop\r\n", {"info string unknown UCI <stop\r> command"}},
+        {"stop with a carriage return", "stop\r\n", {}},
+        {"line ends with carriage returns", "isready\r\nfoo\tbar\r\n", {"readyok", "info string unknown UCI <foo bar> command"}},
         {"stop is matched in lower case only", "Stop\n", {"info string unknown UCI <Stop> command"}},
         {"command words in any case", "IsReady\n  ISREADY\n", {"readyok", "readyok"}},
         {"keyword glued to more text", "isreadyx\nucinewgamer\n",
@@ -114,9 +115,9 @@ TEST_F(EngineProtocol, AnswersAfterUci) {
         {"setoption with an unknown name", "setoption name No Such Option value 3\n", {}},
         {"position and ucinewgame answer nothing", "ucinewgame\nposition startpos\nPosition StartPos\n", {}},
         {"uci again", "uci\n", identification("ZELMAR 12 MP")},
-        {"over-long line read in two pieces", longWord + "\n",
-         {"info string unknown UCI <" + std::string(4095, 'x') + "> command",
-          "info string unknown UCI <" + std::string(905, 'x') + "> command"}},
+        {"a line of any length is one command", longWord + "\n", {"info string unknown UCI <" + longWord + "> command"}},
+        {"a rejected FEN says why", "position fen 4k3/8/8/8/8/8/4K3 b - - 0 1\n",
+         {"info string FEN rejected: the board is not eight ranks"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

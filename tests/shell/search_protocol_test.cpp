@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "board/game_moves.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "shell/move_text.h"
@@ -331,14 +332,16 @@ struct MateCase {
     const std::string& fen;
     int moves;
 };
-const std::vector<MateCase> kMates = {{kMateInOneFen, 1}, {kMateInTwoFen, 2}};
+const std::string kWac1Fen = "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1";
+const std::vector<MateCase> kMates = {{kMateInOneFen, 1}, {kMateInTwoFen, 2}, {kWac1Fen, 2}};
 const Session& kMateSearches = session({send("position fen " + kMateInOneFen + "\ngo infinite\n"),
                                         afterBestmoves("position fen " + kMateInTwoFen + "\ngo infinite\n"),
+                                        afterBestmoves("position fen " + kWac1Fen + "\ngo movetime 2000\n"),
                                         afterBestmoves("quit\n")});
 
 TEST_F(SearchProtocol, InfiniteSearchOfAForcedMateEndsByItselfWithTheMate) {
     const Outcome& result = outcome(kMateSearches);
-    EXPECT_EQ(result.bestmovesBeforeEachPiece(), (std::vector<int>{1, 2})) << "a search waited for input";
+    EXPECT_EQ(result.bestmovesBeforeEachPiece(), (std::vector<int>{1, 2, 3})) << "a search waited for input";
     const std::vector<SearchAnswer> answers = searches(result.answers);
     ASSERT_EQ(answers.size(), kMates.size()) << result.run.output;
     for (std::size_t i = 0; i < kMates.size(); ++i) {
@@ -351,15 +354,25 @@ TEST_F(SearchProtocol, InfiniteSearchOfAForcedMateEndsByItselfWithTheMate) {
         ASSERT_NE(move, 0) << search.move;
         make(pos, move);
         EXPECT_TRUE(matedWithin(pos, c.moves - 1)) << search.move << " does not mate in " << c.moves;
-        // After a mate in one there is no reply, so no ponder move either.
-        if (!search.ponder.empty()) {
+        // After a mate in one there is no reply, so no ponder move either; a
+        // longer mate offers the mated side's reply.
+        if (c.moves == 1) {
+            EXPECT_TRUE(search.ponder.empty()) << search.ponder;
+        } else {
             EXPECT_TRUE(isLegalLine(c.fen, {search.move, search.ponder})) << search.ponder;
         }
 
+        // The mate is shown with its whole line, down to the mate on the board.
         const std::vector<Variation> lines = variations(search.lines);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back().score, "mate " + std::to_string(c.moves));
         EXPECT_EQ(lines.back().moves.front(), search.move);
+        ASSERT_EQ(lines.back().moves.size(), static_cast<std::size_t>(2 * c.moves - 1))
+            << ::testing::PrintToString(lines.back().moves);
+        ASSERT_TRUE(isLegalLine(c.fen, lines.back().moves)) << ::testing::PrintToString(lines.back().moves);
+        Position& end = testing::setUpFen(c.fen);
+        for (const std::string& text : lines.back().moves) make(end, legalMove(end, text));
+        EXPECT_TRUE(end.inCheck() && legalMoves(end).empty()) << "the line does not end in mate";
         // The mate ends the search as soon as an iteration is deep enough to see
         // it (a small tree runs through every depth in no time otherwise).
         EXPECT_LE(lines.back().depth, 2 * c.moves + 1);
@@ -490,6 +503,125 @@ TEST_F(SearchProtocol, SearchmovesRestrictsTheNextSearchOnly) {
     EXPECT_TRUE(isAllowed(answers[0].move)) << answers[0].move;
     for (const Variation& line : variations(answers[0].lines)) EXPECT_TRUE(isAllowed(line.moves.front()));
     EXPECT_EQ(answers[1].move, "d1d8");
+}
+
+// "searchmoves" that names no legal move restricts nothing: every move is
+// searched, rather than answering with the null move.
+const Session& kNoLegalSearchMoves =
+    session({send("position startpos\ngo depth 4 searchmoves e2e5 zz\n"), afterBestmoves("quit\n")});
+
+TEST_F(SearchProtocol, SearchmovesWithoutALegalMoveSearchesEveryMove) {
+    const Outcome& result = outcome(kNoLegalSearchMoves);
+    const std::vector<SearchAnswer> answers = searches(result.answers);
+    ASSERT_EQ(answers.size(), 1u) << result.run.output;
+    EXPECT_TRUE(isLegalLine(kStartFen, {answers[0].move})) << answers[0].move;
+}
+
+// ---------------------------------------------------------------------------
+// What interfaces send besides plain UCI: tabs and CR LF line ends, the games of
+// long matches in one line, positions sent without their moves.
+
+// Tabs are white space and a carriage return before the newline is part of the
+// line end, for every command, "stop" included.
+const Session& kTabsAndCarriageReturns = session({
+    send("position\tstartpos\tmoves\te2e4\r\ngo\tdepth\t3\r\n"),
+    afterBestmoves("go infinite\r\n"),
+    send("stop\r\n", kUnderWayMs),
+    afterBestmoves("quit\r\n"),
+});
+
+TEST_F(SearchProtocol, TabsAndCarriageReturnsAreWhiteSpace) {
+    const Outcome& result = outcome(kTabsAndCarriageReturns);
+    EXPECT_EQ(result.run.exitStatus, 0);
+    EXPECT_EQ(result.bestmovesBeforeEachPiece(), (std::vector<int>{1, 1, 2}));
+    const std::vector<SearchAnswer> answers = searches(result.answers);
+    ASSERT_EQ(answers.size(), 2u) << result.run.output;
+    for (const SearchAnswer& answer : answers) EXPECT_TRUE(isLegalLine(kAfterE4Fen, {answer.move})) << answer.move;
+    const std::vector<Variation> lines = variations(answers[0].lines);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().depth, 3);
+}
+
+// A legal game that never ends of itself: random moves from a fixed seed, none
+// that mates or stalemates, and a pawn move or capture at least every 40 plies
+// (so the fifty-move rule never ends it either). Returns the moves in
+// interface text; the root position is left at the game's end.
+std::string longLegalGame(int plies) {
+    testing::setUpFen(kStartFen);
+    u32 seed = 12345;
+    std::string text;
+    int quiet = 0;
+    for (int ply = 0; ply < plies; ++ply) {
+        Position& root = rootPosition();
+        std::vector<Move> reversible, irreversible;
+        for (Move move : legalMoves(root)) {
+            make(root, move);
+            const bool ends = legalMoves(root).empty();
+            unmake(root);
+            if (ends) continue;
+            const bool pawnOrCapture = root.pieceType[moveFrom(move)] == Pawn || root.pieceType[moveTo(move)] != NoPiece;
+            (pawnOrCapture ? irreversible : reversible).push_back(move);
+        }
+        const bool needIrreversible = (quiet >= 40 && !irreversible.empty()) || reversible.empty();
+        const std::vector<Move>& pool = needIrreversible ? irreversible : reversible;
+        if (pool.empty()) break;
+        seed = seed * 1664525 + 1013904223;
+        const Move move = pool[(seed >> 8) % pool.size()];
+        quiet = needIrreversible ? 0 : quiet + 1;
+        text += uciMoveText(move);
+        EXPECT_TRUE(applyGameMove(move));
+    }
+    return text;
+}
+
+// A 900-ply game is one line of over 4,000 characters: read whole, its last
+// position is the one searched.
+TEST_F(SearchProtocol, AGameOfAnyLengthIsReadWhole) {
+    const std::string moves = longLegalGame(900);
+    ASSERT_GT(moves.size(), 4096u);
+    Position& end = rootPosition();
+    const std::vector<Move> legalAtEnd = legalMoves(end);
+    static const Session& longGame =
+        session({send("position startpos moves " + moves + "\ngo depth 3\n"), afterBestmoves("quit\n")});
+    const Outcome& result = outcome(longGame);
+    const std::vector<SearchAnswer> answers = searches(result.answers);
+    ASSERT_EQ(answers.size(), 1u) << result.run.output;
+    const auto legal = std::find_if(legalAtEnd.begin(), legalAtEnd.end(),
+                                    [&](Move move) { return uciMoveText(move) == answers[0].move + " "; });
+    EXPECT_NE(legal, legalAtEnd.end()) << answers[0].move << " is not legal at the end of the game";
+}
+
+// A position sent without its moves: the half-move clock is all the engine
+// knows of the fifty-move count. With 99 plies gone, any quiet queen or king
+// move draws; only the pawn keeps the win.
+const Session& kFiftyMoveClock =
+    session({send("position fen 7k/8/8/8/8/8/P7/KQ6 w - - 99 80\ngo depth 12\n"), afterBestmoves("quit\n")});
+
+TEST_F(SearchProtocol, TheHalfMoveClockCountsForTheFiftyMoveRule) {
+    const Outcome& result = outcome(kFiftyMoveClock);
+    const std::vector<SearchAnswer> answers = searches(result.answers);
+    ASSERT_EQ(answers.size(), 1u) << result.run.output;
+    EXPECT_TRUE(answers[0].move == "a2a3" || answers[0].move == "a2a4") << answers[0].move;
+}
+
+// At a limited strength the search naps to hold its speed down; "stop" still
+// ends it at once.
+const Session& kLimitedStop = session({
+    send("setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1500\n"
+         "position startpos\ngo infinite\n"),
+    send("stop\n", 2000),
+    afterBestmoves("quit\n"),
+});
+
+TEST_F(SearchProtocol, StopEndsAStrengthLimitedSearchAtOnce) {
+    const Outcome& result = outcome(kLimitedStop);
+    const std::vector<SearchAnswer> answers = searches(result.answers);
+    ASSERT_EQ(answers.size(), 1u) << result.run.output;
+    // The end line gives the search's time: "stop" came 2000 ms after "go".
+    std::smatch time;
+    const std::string& endLine = answers[0].lines[answers[0].lines.size() - 2];
+    ASSERT_TRUE(std::regex_search(endLine, time, std::regex("time (\\d+)$"))) << endLine;
+    EXPECT_LE(std::stoi(time[1]), 2000 + 100) << endLine;
 }
 
 // A ponder search answers only after "ponderhit" or "stop", even when it has
