@@ -484,6 +484,8 @@ void buildRootMoves(Position& root) {
 }
 
 const Move* reportedLine(const RootMove& rm) {
+    // A line kept anywhere but the root move list has nothing shown beside it.
+    if (rm.pv < rootLines[0] || rm.pv >= rootLines[0] + kMaxRootMoves * kRootLineSize) return rm.pv;
     const ShownLine& shown = shownLines[lineIndex(rm)];
     if (shown.score != rm.score) return rm.pv;
     for (int k = 1; rm.pv[k]; ++k)
