@@ -16,12 +16,13 @@
 #include "search/think.h"
 #include "search/transposition_table.h"
 #include "shell/engine_state.h"
-#include "shell/fen_reader.h"
-#include "shell/move_text.h"
+#include "board/fen_reader.h"
+#include "board/move_text.h"
 #include "shell/new_game.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "shell/time_control.h"
 #include "system/environment.h"
+#include "endgame/material_class.h"
 
 using namespace zelmar;
 
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     const int threads = argc > 2 ? std::atoi(argv[2]) : 1;
     resetSettingsToDefaults();
     initTables();
+    initMaterialClasses();
     settings.hashSizeKb = allocateTable(settings.hashSizeKb);
     engineState.coreThreadsMaximum = std::min(std::max(threads, 1), std::min(processorCount(), kMaxThreads));
     engineState.threadsInUse = engineState.coreThreadsMaximum;
@@ -78,7 +80,7 @@ int main(int argc, char** argv) {
     for (const char* fen : kPositions) {
         ++index;
         setUpNewGame();
-        if (!readFen(fen)) {
+        if (!setUpFenGame(fen)) {
             std::fprintf(stderr, "position %d rejected: %s\n", index, fen);
             return 2;
         }

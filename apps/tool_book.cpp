@@ -14,7 +14,7 @@
 #include "book/pgn_book.h"
 #include "book/pgn_games.h"
 #include "book/polyglot_book.h"
-#include "shell/fen_reader.h"
+#include "board/fen_reader.h"
 
 using namespace zelmar;
 

@@ -11,7 +11,7 @@
 #include "board/perft.h"
 #include "board/root.h"
 #include "board/tables.h"
-#include "shell/fen_reader.h"
+#include "board/fen_reader.h"
 
 using namespace zelmar;
 

@@ -36,6 +36,11 @@ struct GameRecord {
     int sideToMove;
     int moveNumberOffset;   // 2 x full-move number - 2, + 1 when Black moved first
     bool setUpPosition;     // the game began from a set-up position
+    // The engine's own progress through the game, kept by the search driver and the book.
+    i32 outOfBookPly = -1;  // the ply the book phase counts from; -1 from a set-up until the first search
+    u32 firstSearchKeyLow = 0, firstSearchKeyHigh = 0;   // the position of the engine's first search
+    i32 previousSearchScore = 0;   // final score of the engine's previous timed search
+    Move lastBestMove = 0;  // the engine's last best move outside pondering
 };
 
 extern GameRecord gameRecord;

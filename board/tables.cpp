@@ -2,7 +2,6 @@
 
 #include "board/exchange.h"
 #include "board/keys.h"
-#include "endgame/material_class.h"
 
 namespace zelmar {
 
@@ -81,7 +80,6 @@ void initTables() {
 
     initKeys();
     initExchangeTables();
-    initMaterialClasses();
 }
 
 }  // namespace zelmar

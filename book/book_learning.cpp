@@ -4,9 +4,9 @@
 
 #include "board/game_record.h"
 #include "book/opening_book.h"
-#include "shell/option_flags.h"
-#include "shell/pgn_writer.h"
-#include "shell/settings.h"
+#include "core/option_flags.h"
+#include "board/game_result.h"
+#include "core/settings.h"
 
 namespace zelmar {
 

@@ -2,18 +2,19 @@
 
 #include <algorithm>
 
+#include "board/game_record.h"
+#include "book/random.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
-#include "search/repetition.h"
-#include "shell/engine_state.h"
-#include "shell/option_flags.h"
-#include "shell/options.h"
-#include "shell/settings.h"
-#include "shell/time_control.h"
+#include "board/repetition.h"
+#include "core/engine_state.h"
+#include "core/option_flags.h"
+#include "core/settings.h"
 
 namespace zelmar {
 
 OpeningBook openingBook;
+BookAnnouncement bookAnnouncement{"NO BOOK FOUND", 0};
 
 namespace {
 
@@ -172,11 +173,11 @@ Move chooseBookMove(Position& root, u32 flags, std::span<const Move> moves) {
     const int style = bookStyle(flags);
     if (style == 0 || !(flags & kOptionOwnBook) || openingBook.file == nullptr) return 0;
     // Once the game has left the book for good, it is not asked again.
-    if (outOfBookPly != -1 && root.ply > outOfBookPly + kBookPlies) return 0;
+    if (gameRecord.outOfBookPly != -1 && root.ply > gameRecord.outOfBookPly + kBookPlies) return 0;
     const u32 key = bookKey(root.keyLow, root.sideToMove);
     const BookLookup position = lookupBook(key);
     if (!position.found) return 0;
-    if (root.ply > outOfBookPly) outOfBookPly = root.ply;
+    if (root.ply > gameRecord.outOfBookPly) gameRecord.outOfBookPly = root.ply;
 
     const u8 check = bookCheckByte(root.keyHigh);
     const bool learning = (flags & kOptionBookLearning) != 0;

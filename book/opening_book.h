@@ -7,6 +7,15 @@
 
 namespace zelmar {
 
+// What the option list says about the opening book: its state text ("Loaded OK",
+// "READ ONLY BOOK - NO LEARNING" or "NO BOOK FOUND") and its number of positions.
+// The book keeps it up to date each time it opens a file.
+struct BookAnnouncement {
+    const char* status;
+    i32 positions;
+};
+extern BookAnnouncement bookAnnouncement;
+
 // The book is never loaded: it stays open for the whole run and each lookup reads
 // a window of at most this many entries around the binary-search hit.
 constexpr int kBookWindow = 40;

@@ -8,8 +8,8 @@
 #include "board/movegen.h"
 #include "board/root.h"
 #include "board/setup.h"
-#include "shell/fen_reader.h"
-#include "shell/move_text.h"
+#include "board/fen_reader.h"
+#include "board/move_text.h"
 
 namespace zelmar {
 

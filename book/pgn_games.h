@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/game_result.h"
+#include "board/game_result.h"
 
 namespace zelmar {
 

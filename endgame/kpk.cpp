@@ -2,8 +2,8 @@
 
 #include "board/tables.h"
 #include "endgame/node_evaluation.h"
-#include "search/repetition.h"
-#include "search/search_state.h"
+#include "board/repetition.h"
+#include "core/search_state.h"
 
 namespace zelmar {
 

@@ -12,10 +12,10 @@
 #include "eval/general_evaluation.h"
 #include "eval/root_preparation.h"
 #include "eval/style.h"
-#include "search/eval_cache.h"
-#include "search/search_state.h"
-#include "shell/option_flags.h"
-#include "shell/settings.h"
+#include "endgame/eval_cache.h"
+#include "core/search_state.h"
+#include "core/option_flags.h"
+#include "core/settings.h"
 
 namespace zelmar {
 

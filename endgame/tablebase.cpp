@@ -9,8 +9,8 @@
 #include "board/tables.h"
 #include "endgame/node_evaluation.h"
 #include "endgame/tablebase_access.h"
-#include "search/score.h"
-#include "shell/settings.h"
+#include "board/score.h"
+#include "core/settings.h"
 
 namespace zelmar {
 

@@ -7,7 +7,7 @@
 #include "eval/pawn_side.h"
 #include "eval/root_preparation.h"
 #include "eval/style.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 
 namespace zelmar {
 

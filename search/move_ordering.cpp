@@ -10,8 +10,8 @@
 #include "board/movegen.h"
 #include "board/root.h"
 #include "search/strength.h"
-#include "shell/engine_state.h"
-#include "shell/settings.h"
+#include "core/engine_state.h"
+#include "core/settings.h"
 
 namespace zelmar {
 

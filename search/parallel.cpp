@@ -10,10 +10,10 @@
 #include "editions/edition.h"
 #include "search/move_ordering.h"
 #include "search/pv.h"
-#include "search/score.h"
+#include "board/score.h"
 #include "search/search.h"
 #include "search/stop_flags.h"
-#include "shell/engine_state.h"
+#include "core/engine_state.h"
 #include "shell/game_log.h"
 #include "system/threads.h"
 
@@ -200,6 +200,12 @@ void stopAllThreads() {
     } else {
         raiseStopFlags();
     }
+}
+
+void stopRunningSearch(StopReason reason) {
+    if (!(engineState.searchMode & 4)) return;
+    engineState.stopReason = reason;
+    stopAllThreads();
 }
 
 void shutDownThreads() {

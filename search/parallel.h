@@ -3,6 +3,7 @@
 
 #include "board/node_counter.h"
 #include "board/position.h"
+#include "core/engine_state.h"
 #include "system/threads.h"
 
 namespace zelmar {
@@ -41,6 +42,8 @@ void wakeWorkers();
 void sleepWorkers();
 // Tells every thread to stop (under the split lock when several threads search).
 void stopAllThreads();
+// Tells the running search, if there is one, to stop for `reason`.
+void stopRunningSearch(StopReason reason);
 // Ends the worker threads at shut-down.
 void shutDownThreads();
 

@@ -8,10 +8,10 @@
 #include "board/root.h"
 #include "editions/edition.h"
 #include "search/root_moves.h"
-#include "search/score.h"
+#include "board/score.h"
 #include "search/transposition_table.h"
-#include "shell/option_flags.h"
-#include "shell/settings.h"
+#include "core/option_flags.h"
+#include "core/settings.h"
 #include "shell/time_control.h"
 #include "system/file_commit.h"
 #include "system/little_endian.h"
@@ -168,7 +168,7 @@ void writeLearningFile(int count) {
 
 void learnRootResult(const Position& root) {
     const RootState& r = rootState;
-    if (r.iterationDepth < kMinimumIterations || root.ply - outOfBookPly >= kPliesOutOfBook) return;
+    if (r.iterationDepth < kMinimumIterations || root.ply - gameRecord.outOfBookPly >= kPliesOutOfBook) return;
     if (!(settings.searchFlags & (kOptionPositionLearning | kOptionRetainHash))) return;
     if (!scoreSwung(r.score, r.minimumScore, r.maximumScore)) return;
     const RootMove& best = r.moves[0];

@@ -10,14 +10,14 @@
 #include "search/node_helpers.h"
 #include "search/pv.h"
 #include "search/quiescence_moves.h"
-#include "search/repetition.h"
+#include "board/repetition.h"
 #include "search/root_moves.h"
-#include "search/score.h"
+#include "board/score.h"
 #include "search/search.h"
-#include "search/search_state.h"
+#include "core/search_state.h"
 #include "search/stop_flags.h"
 #include "search/transposition_table.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 
 namespace zelmar {
 

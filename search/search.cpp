@@ -12,15 +12,15 @@
 #include "search/move_ordering.h"
 #include "search/parallel.h"
 #include "search/pv.h"
-#include "search/repetition.h"
-#include "search/score.h"
+#include "board/repetition.h"
+#include "board/score.h"
 #include "search/node_helpers.h"
-#include "search/search_state.h"
+#include "core/search_state.h"
 #include "search/stop_flags.h"
 #include "search/transposition_table.h"
-#include "shell/engine_state.h"
-#include "shell/option_flags.h"
-#include "shell/settings.h"
+#include "core/engine_state.h"
+#include "core/option_flags.h"
+#include "core/settings.h"
 
 namespace zelmar {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "editions/edition.h"
-#include "shell/engine_state.h"
-#include "shell/option_flags.h"
-#include "shell/settings.h"
+#include "core/engine_state.h"
+#include "core/option_flags.h"
+#include "core/settings.h"
 
 namespace zelmar {
 

@@ -16,14 +16,14 @@
 #include "search/position_learning.h"
 #include "search/root_moves.h"
 #include "search/root_search.h"
-#include "search/score.h"
-#include "search/search_state.h"
+#include "board/score.h"
+#include "core/search_state.h"
 #include "search/stop_flags.h"
 #include "search/transposition_table.h"
 #include "shell/line_reader.h"
-#include "shell/option_flags.h"
+#include "core/option_flags.h"
 #include "shell/search_reports.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "shell/time_control.h"
 
 namespace zelmar {
@@ -63,10 +63,10 @@ bool takeBookMove(Position& root) {
 // answers, its first scores. Returns whether a book move was taken.
 bool prepareSearch(Position& root) {
     const int side = root.sideToMove;
-    if (outOfBookPly == -1) {
-        outOfBookPly = root.ply - 2;
-        firstSearchKeyLow = root.keyLow;
-        firstSearchKeyHigh = root.keyHigh;
+    if (gameRecord.outOfBookPly == -1) {
+        gameRecord.outOfBookPly = root.ply - 2;
+        gameRecord.firstSearchKeyLow = root.keyLow;
+        gameRecord.firstSearchKeyHigh = root.keyHigh;
     }
     settings.searchFlags = settings.optionFlags;
     searchState.repetitionStart = root.ply;
@@ -234,11 +234,11 @@ StopReason think(SearchMode mode) {
     const StopReason reason = engineState.stopReason;
     engineState.nodeTotals[root.sideToMove] += countNodes();
     if (endMode != kSearchPonder && rootState.count > 0 && !(rootState.resultFlags & kRootGameOver))
-        lastBestMove = rootState.moves[0].pv[1] & 0x7FFF;
+        gameRecord.lastBestMove = rootState.moves[0].pv[1] & 0x7FFF;
     if (endMode == kSearchTimed) {
         engineState.engineColour ^= 1;
         engineState.searchMode = (reason & 0x80) ? 1 : 3;
-        previousSearchScore = rootState.score;
+        gameRecord.previousSearchScore = rootState.score;
     } else {
         engineState.searchMode = reason < 20 ? 2 : 1;
     }

@@ -1,6 +1,6 @@
 #pragma once
 #include "board/types.h"
-#include "shell/engine_state.h"
+#include "core/engine_state.h"
 
 namespace zelmar {
 

@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "editions/edition.h"
-#include "search/eval_cache.h"
+#include "endgame/eval_cache.h"
 #include "search/move_ordering.h"
 #include "search/position_learning.h"
 #include "search/root_moves.h"
-#include "shell/option_flags.h"
-#include "shell/settings.h"
+#include "core/option_flags.h"
+#include "core/settings.h"
 
 namespace zelmar {
 

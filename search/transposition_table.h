@@ -2,7 +2,7 @@
 #include <functional>
 
 #include "board/position.h"
-#include "search/keyed_entry.h"
+#include "core/keyed_entry.h"
 
 namespace zelmar {
 

@@ -36,17 +36,17 @@ int dispatchCommand(const char* line) {
 
     if (matchKeyword(cursor, "quit")) {
         if (searchRunning()) return kDispatchDefer;
-        if (engineState.quitFlag == 0) endGame();
-        engineState.quitFlag = 1;
+        if (shellState.quitFlag == 0) endGame();
+        shellState.quitFlag = 1;
         return kDispatchHandled;
     }
     if (matchKeyword(cursor, "uci")) {
         announceEngine();
-        engineState.protocolState = kProtocolUci;
+        shellState.protocolState = kProtocolUci;
         return kDispatchHandled;
     }
     // Until the interface has introduced itself with "uci", everything else is ignored.
-    if (engineState.protocolState != kProtocolUci) return kDispatchHandled;
+    if (shellState.protocolState != kProtocolUci) return kDispatchHandled;
 
     if (matchKeyword(cursor, "position")) {
         if (searchRunning()) return kDispatchDefer;

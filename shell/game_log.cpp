@@ -9,7 +9,7 @@
 #include "board/game_record.h"
 #include "book/book_learning.h"
 #include "editions/edition.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 
 namespace zelmar {
 

@@ -11,7 +11,7 @@
 #include "search/think.h"
 #include "shell/engine_state.h"
 #include "shell/keywords.h"
-#include "shell/move_text.h"
+#include "board/move_text.h"
 #include "shell/time_control.h"
 
 namespace zelmar {

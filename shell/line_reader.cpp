@@ -9,6 +9,7 @@
 #include "shell/dispatcher.h"
 #include "shell/engine_state.h"
 #include "system/console.h"
+#include "search/parallel.h"
 
 namespace zelmar {
 
@@ -66,8 +67,8 @@ void readNextLine() {
 }  // namespace
 
 bool inputWaiting() {
-    if (engineState.inputMode == kInputConsole) return standardInput().readable();
-    if (engineState.inputMode != kInputPipe) return false;
+    if (shellState.inputMode == kInputConsole) return standardInput().readable();
+    if (shellState.inputMode != kInputPipe) return false;
 
     const int available = standardInput().bytesAvailable();
     if (available >= 0) {

@@ -2,6 +2,7 @@
 
 #include "board/game_record.h"
 #include "board/root.h"
+#include "board/fen_reader.h"
 #include "board/setup.h"
 #include "eval/root_preparation.h"
 #include "shell/engine_state.h"
@@ -10,18 +11,35 @@
 
 namespace zelmar {
 
-void setUpNewGame() {
-    setupPosition(rootPosition(), standardPlacement(), kStandardStart, kSetupAllRights);
+namespace {
+
+// What a new game resets beyond the board: no minor piece counts as developed,
+// the Chess960 option follows the castling set-up, the book phase has not begun
+// and no nodes are counted for either side.
+void resetGameState() {
     resetDevelopment();
     mirrorChess960Option();
+    gameRecord.outOfBookPly = -1;
+    engineState.nodeTotals[White] = 0;
+    engineState.nodeTotals[Black] = 0;
+}
+
+}  // namespace
+
+void setUpNewGame() {
+    setupPosition(rootPosition(), standardPlacement(), kStandardStart, kSetupAllRights);
+    resetGameState();
     resetTimeControlPeriods();
-    outOfBookPly = -1;
     gameRecord.plyCount = 1;
     gameRecord.sideToMove = White;
     gameRecord.moveNumberOffset = 0;
     gameRecord.setUpPosition = false;
-    engineState.nodeTotals[White] = 0;
-    engineState.nodeTotals[Black] = 0;
+}
+
+FenVerdict setUpFenGame(const char* text) {
+    const FenVerdict verdict = readFen(text);
+    if (verdict) resetGameState();
+    return verdict;
 }
 
 }  // namespace zelmar

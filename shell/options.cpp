@@ -16,12 +16,11 @@
 #include "search/transposition_table.h"
 #include "shell/engine_state.h"
 #include "shell/keywords.h"
-#include "shell/option_flags.h"
-#include "shell/settings.h"
+#include "core/option_flags.h"
+#include "core/settings.h"
 
 namespace zelmar {
 
-BookAnnouncement bookAnnouncement{"NO BOOK FOUND", 0};
 
 namespace {
 

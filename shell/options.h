@@ -3,15 +3,6 @@
 
 namespace zelmar {
 
-// What the option list says about the opening book: its state text ("Loaded OK",
-// "READ ONLY BOOK - NO LEARNING" or "NO BOOK FOUND") and its number of positions.
-// The book code keeps it up to date.
-struct BookAnnouncement {
-    const char* status;
-    i32 positions;
-};
-extern BookAnnouncement bookAnnouncement;
-
 // Prints every option line of the answer to "uci", each showing the option's
 // current value.
 void announceOptions();

@@ -5,21 +5,21 @@
 #include <cstdlib>
 
 #include "board/game_record.h"
+#include "book/opening_book.h"
 #include "editions/edition.h"
 #include "endgame/tablebase.h"
-#include "search/score.h"
+#include "board/score.h"
 #include "shell/engine_state.h"
-#include "shell/move_text.h"
-#include "shell/option_flags.h"
+#include "board/move_text.h"
+#include "core/option_flags.h"
 #include "shell/options.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "system/clock.h"
 
 namespace zelmar {
 
 namespace {
 
-constexpr const char* kResultTexts[] = {"*", "1/2-1/2", "1-0", "0-1"};
 constexpr std::size_t kMovetextLine = 60;   // a movetext line is written once it grows past this
 constexpr u16 kResultCodeMask = 0x0F00;
 constexpr u16 kResultCheckmate = 0x0500;
@@ -71,7 +71,7 @@ void appendSettings(std::string& out) {
             onOff(kOptionRetainHash), onOff(kOptionPositionLearning), tablebasePieceLimit(),
             settings.tablebaseCacheSize / kMegabyte, settings.tablebaseDepth, -settings.drawValue, settings.multiPv);
     appendf(out, "Paths tbs=<%s>\ndata=<%s>\neng=<%s> name=<%s>\n", settings.tablebasePath,
-            engineState.dataFolder.c_str(), engineState.engineFolder.c_str(), engineState.engineFileName.c_str());
+            shellState.dataFolder.c_str(), shellState.engineFolder.c_str(), shellState.engineFileName.c_str());
     appendf(out, "%s Book=%s/%s Pos=%d BkLrn=%s %d Elo=%s/%d/%d\n", settings.bookFileName, onOff(kOptionOwnBook),
             bookStyleName(flags), bookAnnouncement.positions, onOff(kOptionBookLearning), 100,
             onOff(kOptionLimitStrength), settings.eloValue, settings.eloMaximum);
@@ -147,8 +147,6 @@ void appendMovetext(std::string& out) {
 }
 
 }  // namespace
-
-const char* resultText(GameResult result) { return kResultTexts[result]; }
 
 std::string pgnGameText(int engineColour, GameResult result, int round, const std::string& startingFen) {
     std::string out;

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "shell/game_result.h"
+#include "board/game_result.h"
 
 namespace zelmar {
 

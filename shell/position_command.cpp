@@ -10,10 +10,10 @@
 #include "board/game_record.h"
 #include "board/movegen.h"
 #include "board/root.h"
-#include "shell/fen_reader.h"
+#include "board/fen_reader.h"
 #include "shell/game_log.h"
 #include "shell/keywords.h"
-#include "shell/move_text.h"
+#include "board/move_text.h"
 #include "shell/time_control.h"
 #include "shell/new_game.h"
 
@@ -48,7 +48,7 @@ bool followsRecordedGame(Move read) {
     if (next >= kGameRecordSize) return false;
     GameRecordEntry& stored = gameRecord.entries[next];
     if (moveFrom(stored.move) == moveFrom(read) && moveTo(stored.move) == moveTo(read)) {
-        if (stored.flags & kRecordBookMove) outOfBookPly = next;
+        if (stored.flags & kRecordBookMove) gameRecord.outOfBookPly = next;
         return true;
     }
     stored.score = 0;
@@ -76,7 +76,7 @@ void playMoveList(const char* cursor) {
         if (move == 0 || !applyGameMove(move)) continue;
         // Back at the position of the engine's first search of this game (for
         // example a game taken back to there): the book phase counts from here.
-        if (root.keyLow == firstSearchKeyLow && root.keyHigh == firstSearchKeyHigh) outOfBookPly = root.ply - 2;
+        if (root.keyLow == gameRecord.firstSearchKeyLow && root.keyHigh == gameRecord.firstSearchKeyHigh) gameRecord.outOfBookPly = root.ply - 2;
     }
 }
 
@@ -106,7 +106,7 @@ void positionCommand(const char* text) {
         cursor = findMovesWord(cursor);
         // The game file names the starting position of a set-up game by this text.
         // A rejected FEN keeps the previous position; the interface is told why.
-        if (const FenVerdict verdict = readFen(fen))
+        if (const FenVerdict verdict = setUpFenGame(fen))
             rememberStartingFen(std::string_view(fen, static_cast<std::size_t>(cursor - fen)));
         else
             std::printf("info string FEN rejected: %s\n", verdict.rejection);

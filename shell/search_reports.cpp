@@ -7,12 +7,12 @@
 #include "board/node_counter.h"
 #include "endgame/tablebase.h"
 #include "search/root_search.h"
-#include "search/score.h"
+#include "board/score.h"
 #include "search/transposition_table.h"
 #include "shell/engine_state.h"
-#include "shell/move_text.h"
-#include "shell/option_flags.h"
-#include "shell/settings.h"
+#include "board/move_text.h"
+#include "core/option_flags.h"
+#include "core/settings.h"
 #include "shell/time_control.h"
 
 namespace zelmar {
@@ -44,7 +44,7 @@ void writeReport(const char* text, int length) {
 // after start-up: the benchmark search stays silent.
 bool linesPossible() {
     const SearchMode mode = engineState.searchMode;
-    return engineState.inputMode != kInputStartup && (mode == kSearchTimed || mode == kSearchPonder);
+    return shellState.inputMode != kInputStartup && (mode == kSearchTimed || mode == kSearchPonder);
 }
 
 bool verboseUci() { return (settings.searchFlags & kOptionVerboseUci) != 0; }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "book/random.h"
 #include "board/tables.h"
 #include "book/opening_book.h"
 #include "editions/edition.h"
@@ -14,12 +15,13 @@
 #include "shell/engine_state.h"
 #include "shell/line_reader.h"
 #include "shell/new_game.h"
-#include "shell/option_flags.h"
-#include "shell/settings.h"
+#include "core/option_flags.h"
+#include "core/settings.h"
 #include "shell/startup_benchmark.h"
 #include "system/clock.h"
 #include "system/console.h"
 #include "system/environment.h"
+#include "endgame/material_class.h"
 
 namespace zelmar {
 
@@ -34,13 +36,13 @@ constexpr const char* kDataFolderName = "ZELMAR Chess";
 void enterDataFolder() {
     const std::string root = userDataRoot().substr(0, kMaxFolderLength);
     if (!root.empty()) {
-        engineState.dataFolder = root + kPathSeparator + kDataFolderName;
-        changeDirectory(engineState.dataFolder);
+        shellState.dataFolder = root + kPathSeparator + kDataFolderName;
+        changeDirectory(shellState.dataFolder);
     }
     const std::string program = executablePath().substr(0, kMaxFolderLength);
     const std::size_t cut = program.rfind(kPathSeparator);
-    engineState.engineFolder = cut == std::string::npos ? std::string() : program.substr(0, cut);
-    engineState.engineFileName = cut == std::string::npos ? program : program.substr(cut + 1);
+    shellState.engineFolder = cut == std::string::npos ? std::string() : program.substr(0, cut);
+    shellState.engineFileName = cut == std::string::npos ? program : program.substr(cut + 1);
 }
 
 }  // namespace
@@ -51,9 +53,10 @@ void startEngine() {
 
     engineState.coreThreadsMaximum = std::min(processorCount(), kMaxThreads);
     enterDataFolder();
-    engineState.randomState = tickCount();
+    randomState = tickCount();
     resetSettingsToDefaults();
     initTables();
+    initMaterialClasses();
     // Finding no endgame tables (the default path is empty) is no failure.
     setUpTablebases(true);
     settings.hashSizeKb = allocateTable(settings.hashSizeKb);
@@ -64,15 +67,15 @@ void startEngine() {
 
     // A program on the other end of a pipe must see every line at once.
     if (standardInputIsTerminal()) {
-        engineState.inputMode = kInputConsole;
+        shellState.inputMode = kInputConsole;
     } else {
         makeStandardStreamsUnbuffered();
-        engineState.inputMode = kInputPipe;
+        shellState.inputMode = kInputPipe;
     }
 }
 
 void runCommandLoop() {
-    while (engineState.quitFlag == 0) {
+    while (shellState.quitFlag == 0) {
         engineState.searchMode = 0;
         readAndDispatchLines();
     }

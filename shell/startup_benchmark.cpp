@@ -9,7 +9,7 @@
 #include "shell/engine_state.h"
 #include "shell/new_game.h"
 #include "shell/search_reports.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "shell/time_control.h"
 
 namespace zelmar {

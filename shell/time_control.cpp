@@ -7,23 +7,20 @@
 #include "board/root.h"
 #include "search/move_ordering.h"
 #include "search/root_moves.h"
-#include "search/score.h"
+#include "board/score.h"
 #include "shell/engine_state.h"
 #include "shell/line_reader.h"
-#include "shell/option_flags.h"
+#include "core/option_flags.h"
 #include "shell/search_reports.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "system/clock.h"
+#include "search/parallel.h"
 
 namespace zelmar {
 
 ClockControl clockControl;
 SearchClock searchClock;
 i32 pollCountdown = 0;
-i32 outOfBookPly = -1;
-u32 firstSearchKeyLow = 0, firstSearchKeyHigh = 0;
-i32 previousSearchScore = 0;
-Move lastBestMove = 0;
 
 namespace {
 
@@ -136,7 +133,7 @@ void applyEasyMove(int depth, int score, int share) {
     // A best move that took most of the effort is the clear choice; more so in the endgame.
     if (share >= 68 + rootPosition().endgameWeight) extension -= t / 4;
     // A score well above the previous search's may be a tactic that deserves a closer look.
-    if (score > previousSearchScore + 64) extension /= 2;
+    if (score > gameRecord.previousSearchScore + 64) extension /= 2;
     searchClock.extension = extension;
 }
 
@@ -296,7 +293,7 @@ void allocateTime() {
         movesToGo = std::min<i64>(movesToGo, kDefaultMovesToGo);
         i64 target = total / movesToGo;
         // The first searches after the book get up to 5/16 more.
-        const int outOfBook = gameRecord.plyCount - outOfBookPly;
+        const int outOfBook = gameRecord.plyCount - gameRecord.outOfBookPly;
         if (outOfBook >= 1 && outOfBook <= 5) target += ((6 - outOfBook) * target) / 16;
         // Pondering wins time back on the opponent's clock.
         if (optionOn(kOptionPonder)) target += target / 4;
@@ -320,7 +317,7 @@ void periodicCheck(bool start) {
         return;
     }
     if (pollCountdown > 0 && !reportState.linesStarted) return;
-    if (engineState.stopReason == 0 && engineState.inputMode != kInputStartup && inputWaiting()) {
+    if (engineState.stopReason == 0 && shellState.inputMode != kInputStartup && inputWaiting()) {
         readAndDispatchLines();
         if (engineState.stopReason != 0) return;
     }

@@ -121,12 +121,5 @@ u32 searchElapsed();
 u32 searchLag();
 // The search's hard time limit in ms (read by the Swindle rule: more than 30 ms).
 u32 searchMaximum();
-// Out-of-book ply: -1 after a position set-up until the first search.
-extern i32 outOfBookPly;
-extern u32 firstSearchKeyLow, firstSearchKeyHigh;
-// Final score of the engine's previous timed search in this game (set by the search driver).
-extern i32 previousSearchScore;
-// The engine's last played best move outside pondering (set by the search driver).
-extern Move lastBestMove;
 
 }  // namespace zelmar

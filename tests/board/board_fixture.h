@@ -6,13 +6,16 @@
 
 #include "board/root.h"
 #include "board/tables.h"
-#include "shell/fen_reader.h"
+#include "board/fen_reader.h"
+#include "endgame/material_class.h"
+#include "shell/new_game.h"
 
 namespace zelmar::testing {
 
 inline Position& setUpFen(const std::string& fen) {
     initTables();
-    if (!readFen(fen.c_str())) throw std::string("rejected FEN: " + fen);
+    initMaterialClasses();
+    if (!setUpFenGame(fen.c_str())) throw std::string("rejected FEN: " + fen);
     return rootPosition();
 }
 

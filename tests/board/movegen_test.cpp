@@ -18,7 +18,7 @@
 #include "board/quiet_checks.h"
 #include "board/root.h"
 #include "board/tables.h"
-#include "shell/fen_reader.h"
+#include "board/fen_reader.h"
 
 namespace zelmar {
 namespace {

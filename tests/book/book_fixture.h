@@ -16,13 +16,14 @@
 #include "book/book_entry.h"
 #include "book/opening_book.h"
 #include "shell/engine_state.h"
-#include "shell/move_text.h"
+#include "board/move_text.h"
 #include "shell/new_game.h"
 #include "shell/options.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "shell/time_control.h"
 #include "tests/board/board_fixture.h"
 #include "tests/shell/run_engine.h"
+#include "endgame/material_class.h"
 
 namespace zelmar::testing {
 
@@ -45,6 +46,7 @@ constexpr u8 learningByte(int weight, int lossMark = 0, bool win = false) {
 // position, then `moves` played on the root.
 inline Position& playFromStart(const std::string& moves) {
     initTables();
+    initMaterialClasses();
     std::memset(static_cast<void*>(gameRecord.entries), 0, sizeof gameRecord.entries);
     setUpNewGame();
     std::istringstream tokens(moves);
@@ -116,11 +118,11 @@ public:
         savedSettings = settings;
         savedEngine = engineState;
         savedAnnouncement = bookAnnouncement;
-        savedOutOfBookPly = outOfBookPly;
+        savedOutOfBookPly = gameRecord.outOfBookPly;
         savedDirectory = std::filesystem::current_path();
         std::filesystem::current_path(folder.path());
         resetSettingsToDefaults();
-        engineState.protocolState = kProtocolUci;
+        shellState.protocolState = kProtocolUci;
     }
     void TearDown() override {
         closeBook();
@@ -129,7 +131,7 @@ public:
         settings = savedSettings;
         engineState = savedEngine;
         bookAnnouncement = savedAnnouncement;
-        outOfBookPly = savedOutOfBookPly;
+        gameRecord.outOfBookPly = savedOutOfBookPly;
         playFromStart("");
     }
 

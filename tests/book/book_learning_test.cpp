@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shell/game_log.h"
-#include "shell/option_flags.h"
+#include "core/option_flags.h"
 #include "tests/book/book_fixture.h"
 
 namespace zelmar {

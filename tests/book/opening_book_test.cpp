@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/option_flags.h"
+#include "board/game_record.h"
+#include "book/random.h"
+#include "core/option_flags.h"
 #include "shell/position_command.h"
 #include "tests/book/book_fixture.h"
 
@@ -28,10 +30,10 @@ void useStyle(int style, bool learning) {
 
 // The random states the engine's generator runs through from `seed`.
 std::vector<u32> randomStates(u32 seed, int count) {
-    engineState.randomState = seed;
+    randomState = seed;
     std::vector<u32> states = {seed};
     for (int i = 0; i < count; ++i) states.push_back(nextRandom());
-    engineState.randomState = seed;
+    randomState = seed;
     return states;
 }
 
@@ -121,7 +123,7 @@ TEST_F(BookTest, EachStyleConsidersItsWeightClasses) {
         const std::vector<u32> states = randomStates(12345, 2);
         EXPECT_EQ(bookChoice(setUpBookPosition("")), c.draws ? "e2e4" : "")
             << c.style << " " << c.learning << " " << c.staticWeight << " " << c.learned;
-        EXPECT_EQ(engineState.randomState, states[c.draws]) << c.style << " " << c.staticWeight << " " << c.learned;
+        EXPECT_EQ(randomState, states[c.draws]) << c.style << " " << c.staticWeight << " " << c.learned;
     }
     // No style at all, or OwnBook off: the book is not asked.
     for (const u32 off : {kOptionBookStyleMask, kOptionOwnBook}) {
@@ -203,7 +205,7 @@ TEST_F(BookTest, EachStylePicksTheEntryOfHighestValue) {
                 }
             }
             ASSERT_EQ(bookChoice(setUpBookPosition("")), expected) << "style " << c.style << " seed " << seed;
-            ASSERT_EQ(engineState.randomState, states[used]) << "style " << c.style << " seed " << seed;
+            ASSERT_EQ(randomState, states[used]) << "style " << c.style << " seed " << seed;
             winners.insert(expected);
         }
         EXPECT_GT(winners.size(), 1u) << "style " << c.style << ": chance never decided";
@@ -228,7 +230,7 @@ TEST_F(BookTest, TiesKeepTheEarlierEntry) {
         ASSERT_LT(seed, 1000u) << "no tie found";
         openFixtureBook({c.first, c.second});
         useStyle(kBookVaried, false);
-        engineState.randomState = seed;
+        randomState = seed;
         EXPECT_EQ(bookChoice(setUpBookPosition("")), c.first.move);
     }
 }
@@ -251,7 +253,7 @@ TEST_F(BookTest, EntriesOfACollidingPositionAreSkipped) {
         useStyle(kBookTournament, false);
         const std::vector<u32> states = randomStates(777, 2);
         EXPECT_EQ(bookChoice(setUpBookPosition("")), c.move);
-        EXPECT_EQ(engineState.randomState, states[c.draws]) << c.move;
+        EXPECT_EQ(randomState, states[c.draws]) << c.move;
     }
 }
 
@@ -331,26 +333,26 @@ TEST_F(BookTest, BookIsAskedUntilEightPliesAfterTheLastHit) {
     };
     for (const Case c : {Case{10, true}, Case{17, true}, Case{18, false}}) {
         Position& root = setUpBookPosition(movesBefore(c.movesPlayed));
-        outOfBookPly = 10;
+        gameRecord.outOfBookPly = 10;
         EXPECT_EQ(bookChoice(root), c.asked ? game[c.movesPlayed] : "") << "ply " << root.ply;
-        EXPECT_EQ(outOfBookPly, c.asked ? root.ply : 10) << "ply " << root.ply;
+        EXPECT_EQ(gameRecord.outOfBookPly, c.asked ? root.ply : 10) << "ply " << root.ply;
     }
 }
 
 // When the interface resends a game, a replayed book move of the engine keeps
 // the book in play from the ply after it.
 TEST_F(BookTest, ReplayedBookMoveSetsTheOutOfBookPly) {
-    const u32 savedLow = firstSearchKeyLow, savedHigh = firstSearchKeyHigh;
-    firstSearchKeyLow = firstSearchKeyHigh = 0;
+    const u32 savedLow = gameRecord.firstSearchKeyLow, savedHigh = gameRecord.firstSearchKeyHigh;
+    gameRecord.firstSearchKeyLow = gameRecord.firstSearchKeyHigh = 0;
     for (const u16 flags : {static_cast<u16>(kRecordHasEval | kRecordBookMove), kRecordHasEval}) {
         testing::playFromStart("e2e4");
         gameRecord.entries[2].flags |= flags;
         takeBackGameMove();
         positionCommand("startpos moves e2e4 e7e5");
-        EXPECT_EQ(outOfBookPly, (flags & kRecordBookMove) ? 2 : -1) << flags;
+        EXPECT_EQ(gameRecord.outOfBookPly, (flags & kRecordBookMove) ? 2 : -1) << flags;
     }
-    firstSearchKeyLow = savedLow;
-    firstSearchKeyHigh = savedHigh;
+    gameRecord.firstSearchKeyLow = savedLow;
+    gameRecord.firstSearchKeyHigh = savedHigh;
 }
 
 }  // namespace

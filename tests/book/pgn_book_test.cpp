@@ -10,8 +10,9 @@
 #include "board/movegen.h"
 #include "book/book_dump.h"
 #include "book/pgn_games.h"
-#include "shell/move_text.h"
+#include "board/move_text.h"
 #include "tests/board/board_fixture.h"
+#include "endgame/material_class.h"
 
 namespace zelmar {
 namespace {
@@ -98,6 +99,7 @@ TEST(PgnGameMoves, ReadsGameScoreText) {
 // "move:weight" lists separated by " | ".
 std::string openingMoves(const std::string& pgn, int maxPly, int minGames, PgnTally& tally) {
     initTables();
+    initMaterialClasses();
     std::istringstream in(pgn);
     readPgnGames(in, [&](const PgnGame& game) { tallyGame(tally, game, maxPly); });
     const std::vector<BookEntry> book = assembleBook(pgnCandidates(tally, minGames));
@@ -147,6 +149,7 @@ TEST(PgnBook, GameFromItsFenTag) {
         "[FEN \"4k3/8/8/8/8/8/8/4K3 w - - 0 1 extra\"]\n1. Kd2 *\n"
         "[FEN \"8/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n1. e4 *\n";   // no black king
     initTables();
+    initMaterialClasses();
     PgnTally tally;
     std::istringstream in(pgn);
     readPgnGames(in, [&](const PgnGame& game) { tallyGame(tally, game, 10); });

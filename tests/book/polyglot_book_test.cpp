@@ -17,6 +17,7 @@
 #include "book/book_file.h"
 #include "book/pgn_book.h"
 #include "tests/board/board_fixture.h"
+#include "endgame/material_class.h"
 
 namespace zelmar {
 namespace {
@@ -160,6 +161,7 @@ TEST(PolyglotInstalledBook, StartPositionMoves) {
     const char* debianBook = "/usr/share/games/gnuchess/book.bin";
     if (!std::filesystem::exists(debianBook)) GTEST_SKIP() << "gnuchess-book is not installed";
     initTables();
+    initMaterialClasses();
     std::vector<PolyglotEntry> polyglot;
     ASSERT_TRUE(loadPolyglotBook(debianBook, polyglot));
     const PolyglotWalk walk = walkPolyglotBook(polyglot, 1);

@@ -9,8 +9,9 @@
 #include "board/tables.h"
 #include "endgame/kpk.h"
 #include "endgame/node_evaluation.h"
-#include "search/search_state.h"
+#include "core/search_state.h"
 #include "tests/board/board_fixture.h"
+#include "endgame/material_class.h"
 
 namespace zelmar {
 namespace {
@@ -20,6 +21,7 @@ int sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
 // King, pawn and king on an otherwise empty board, set up directly (no FEN text).
 Position& kpkPosition(int pawnKing, int pawn, int loneKing, int side, int pawnColour = White) {
     initTables();
+    initMaterialClasses();
     Placement placement;
     for (int s = 0; s < 64; ++s) {
         placement.type[s] = NoPiece;
@@ -51,6 +53,7 @@ class Kpk : public ::testing::Test {
 protected:
     void SetUp() override {
         initTables();
+        initMaterialClasses();
         saved_ = searchState;
         searchState = SearchState{{0, 0}, {128, 0}, 1};
     }

@@ -11,8 +11,8 @@
 #include "eval/material_fields.h"
 #include "eval/root_preparation.h"
 #include "eval/general_evaluation.h"
-#include "search/search_state.h"
-#include "shell/settings.h"
+#include "core/search_state.h"
+#include "core/settings.h"
 #include "tests/board/board_fixture.h"
 #include "tests/endgame/endgame_fixture.h"
 

@@ -7,7 +7,7 @@
 #include "endgame/node_evaluation.h"
 #include "eval/material_fields.h"
 #include "eval/root_preparation.h"
-#include "search/search_state.h"
+#include "core/search_state.h"
 #include "tests/board/board_fixture.h"
 
 namespace zelmar {

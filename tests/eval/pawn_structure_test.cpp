@@ -11,7 +11,7 @@
 #include "eval/material_fields.h"
 #include "eval/root_preparation.h"
 #include "eval/style.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "tests/board/board_fixture.h"
 
 namespace zelmar {

@@ -9,7 +9,7 @@
 #include "eval/material_fields.h"
 #include "eval/root_preparation.h"
 #include "eval/style.h"
-#include "search/search_state.h"
+#include "core/search_state.h"
 #include "tests/board/board_fixture.h"
 
 namespace zelmar {

@@ -12,7 +12,7 @@
 
 #include "shell/engine_state.h"
 #include "shell/new_game.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "tests/fuzz/fuzz_targets.h"
 
 namespace zelmar::fuzzing {

@@ -2,12 +2,13 @@
 #include <vector>
 
 #include "board/game_moves.h"
+#include "board/game_record.h"
 #include "board/movegen.h"
 #include "board/root.h"
 #include "book/book_entry.h"
 #include "book/opening_book.h"
-#include "shell/option_flags.h"
-#include "shell/settings.h"
+#include "core/option_flags.h"
+#include "core/settings.h"
 #include "shell/time_control.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_targets.h"
@@ -42,7 +43,7 @@ bool choicesLegal(Position& root) {
     const u32 keyLow = root.keyLow, keyHigh = root.keyHigh;
     for (int style = kBookWild; style <= kBookTournament; ++style) {
         for (const u32 learning : {0u, kOptionBookLearning}) {
-            outOfBookPly = -1;
+            gameRecord.outOfBookPly = -1;
             const u32 flags = kOptionOwnBook | learning | static_cast<u32>(style) << 5;
             const Move move = static_cast<Move>(chooseBookMove(root, flags, moves) & ~kCheckBit);
             if (root.keyLow != keyLow || root.keyHigh != keyHigh) return false;

@@ -12,11 +12,12 @@
 #include "board/root.h"
 #include "board/tables.h"
 #include "board/verify.h"
-#include "shell/fen_reader.h"
-#include "shell/move_text.h"
+#include "board/fen_reader.h"
+#include "board/move_text.h"
 #include "shell/new_game.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_targets.h"
+#include "endgame/material_class.h"
 
 namespace zelmar::fuzzing {
 
@@ -49,6 +50,7 @@ struct SetUpState {
 
 void setUpMiddlegame() {
     initTables();
+    initMaterialClasses();
     setUpNewGame();
     if (!readFen(kMiddlegame)) std::abort();
 }

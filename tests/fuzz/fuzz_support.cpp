@@ -15,10 +15,11 @@
 #include "shell/line_reader.h"
 #include "shell/new_game.h"
 #include "shell/position_command.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "shell/startup_benchmark.h"
 #include "shell/time_control.h"
 #include "system/console.h"
+#include "endgame/material_class.h"
 
 namespace zelmar::fuzzing {
 
@@ -112,9 +113,10 @@ std::string textOf(const u8* data, std::size_t size) {
 
 void resetEngine() {
     initTables();
+    initMaterialClasses();
     engineState = EngineState{};
-    engineState.protocolState = kProtocolUci;
-    engineState.inputMode = kInputPipe;
+    shellState.protocolState = kProtocolUci;
+    shellState.inputMode = kInputPipe;
     resetSettingsToDefaults();
     setEloRange(engineState.baselineSpeed, engineState.threadsInUse);
     closeBook();
@@ -125,8 +127,8 @@ void resetEngine() {
     resetSearchLimits();
     clockControl = ClockControl{};
     searchClock = SearchClock{};
-    previousSearchScore = 0;
-    lastBestMove = 0;
+    gameRecord.previousSearchScore = 0;
+    gameRecord.lastBestMove = 0;
     searchMoves.count = 0;
     gameRecord = GameRecord{};
     setUpNewGame();

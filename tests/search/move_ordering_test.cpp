@@ -14,7 +14,7 @@
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "shell/engine_state.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "tests/board/board_fixture.h"
 
 namespace zelmar {

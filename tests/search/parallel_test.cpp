@@ -3,7 +3,7 @@
 #include "board/movegen.h"
 #include "board/verify.h"
 #include "search/parallel.h"
-#include "search/score.h"
+#include "board/score.h"
 #include "system/environment.h"
 #include "tests/search/search_fixture.h"
 

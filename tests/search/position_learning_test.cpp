@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "editions/edition.h"
+#include "board/game_record.h"
 #include "search/position_learning.h"
-#include "search/score.h"
-#include "shell/option_flags.h"
+#include "board/score.h"
+#include "core/option_flags.h"
 #include "shell/options.h"
 #include "tests/search/root_search_fixture.h"
 #include "tests/shell/run_engine.h"
+#include "endgame/material_class.h"
 
 namespace zelmar {
 namespace {
@@ -106,19 +108,20 @@ protected:
         std::filesystem::current_path(folder.path());
         savedSettings = settings;
         savedRoot = rootState;
-        savedOutOfBook = outOfBookPly;
+        savedOutOfBook = gameRecord.outOfBookPly;
         savedTableKb = tableSizeKb();
         resetSettingsToDefaults();
         settings.searchFlags = settings.optionFlags;
         settings.hashSizeKb = allocateTable(1024);
         initTables();
+        initMaterialClasses();
         setUpNewGame();
     }
     void TearDown() override {
         std::filesystem::remove(learnFile());
         settings = savedSettings;
         rootState = savedRoot;
-        outOfBookPly = savedOutOfBook;
+        gameRecord.outOfBookPly = savedOutOfBook;
         if (tableSizeKb() != savedTableKb) allocateTable(savedTableKb);
         forget();
         std::filesystem::current_path(savedFolder);
@@ -132,7 +135,7 @@ protected:
 
     // Hands `r` to the learning as the search driver does after its last iteration.
     static void learn(const RootResult& r) {
-        if (outOfBookPly == -1) outOfBookPly = rootPosition().ply - 2;
+        if (gameRecord.outOfBookPly == -1) gameRecord.outOfBookPly = rootPosition().ply - 2;
         rootState.iterationDepth = r.depth;
         rootState.minimumScore = r.minimum;
         rootState.maximumScore = r.maximum;
@@ -213,7 +216,7 @@ TEST_F(PositionLearning, LearningEndsFiftyPliesAfterTheBook) {
         forget();
         setUpNewGame();
         playPlies(c.plies);
-        outOfBookPly = c.outOfBookPly;
+        gameRecord.outOfBookPly = c.outOfBookPly;
         learn({20, 90, 90, 4, kStateNewBest});
         EXPECT_EQ(lockedEntries().size(), c.learned ? 1u : 0u);
     }

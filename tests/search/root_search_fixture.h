@@ -7,7 +7,7 @@
 #include "board/game_moves.h"
 #include "board/movegen.h"
 #include "search/root_moves.h"
-#include "search/search_state.h"
+#include "core/search_state.h"
 #include "search/stop_flags.h"
 #include "shell/engine_state.h"
 #include "tests/search/search_fixture.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "search/score.h"
-#include "shell/option_flags.h"
+#include "board/score.h"
+#include "core/option_flags.h"
 #include "shell/search_reports.h"
 #include "tests/search/root_search_fixture.h"
 
@@ -139,7 +139,7 @@ protected:
     void arrange() {
         // A search that was told to stop still reports but reads no input.
         engineState.searchMode = kSearchTimed;
-        engineState.inputMode = kInputPipe;
+        shellState.inputMode = kInputPipe;
         engineState.stopReason = kStopByCommand;
         settings.searchFlags = kReportLevelMask;
         reportState = {};

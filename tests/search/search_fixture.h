@@ -9,11 +9,12 @@
 #include "search/root_moves.h"
 #include "search/think.h"
 #include "search/transposition_table.h"
-#include "shell/move_text.h"
+#include "board/move_text.h"
 #include "shell/new_game.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "shell/time_control.h"
 #include "tests/board/board_fixture.h"
+#include "endgame/material_class.h"
 
 namespace zelmar::testing {
 
@@ -21,6 +22,7 @@ namespace zelmar::testing {
 // with default options and an empty table; returns the stop reason.
 inline void prepareSearchTest() {
     initTables();
+    initMaterialClasses();
     resetSettingsToDefaults();
     if (tableSizeKb() == 0) allocateTable(1024);
     setUpNewGame();

@@ -12,11 +12,11 @@
 #include "search/move_ordering.h"
 #include "search/node_helpers.h"
 #include "search/pv.h"
-#include "search/score.h"
+#include "board/score.h"
 #include "search/search.h"
-#include "search/search_state.h"
+#include "core/search_state.h"
 #include "search/stop_flags.h"
-#include "shell/option_flags.h"
+#include "core/option_flags.h"
 #include "tests/search/search_fixture.h"
 
 namespace zelmar {

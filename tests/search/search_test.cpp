@@ -5,8 +5,8 @@
 #include "board/game_moves.h"
 #include "board/movegen.h"
 #include "board/verify.h"
-#include "search/repetition.h"
-#include "search/score.h"
+#include "board/repetition.h"
+#include "board/score.h"
 #include "tests/search/search_fixture.h"
 
 namespace zelmar {

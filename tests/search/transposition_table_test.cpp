@@ -6,12 +6,12 @@
 #include "eval/general_evaluation.h"
 #include "eval/material_fields.h"
 #include "eval/root_preparation.h"
-#include "search/eval_cache.h"
+#include "endgame/eval_cache.h"
 #include "search/root_moves.h"
-#include "search/search_state.h"
+#include "core/search_state.h"
 #include "search/transposition_table.h"
-#include "shell/option_flags.h"
-#include "shell/settings.h"
+#include "core/option_flags.h"
+#include "core/settings.h"
 #include "tests/board/board_fixture.h"
 
 namespace zelmar {

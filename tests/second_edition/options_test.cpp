@@ -5,7 +5,7 @@
 
 #include "editions/edition.h"
 #include "search/strength.h"
-#include "shell/option_flags.h"
+#include "core/option_flags.h"
 #include "tests/shell/options_fixture.h"
 
 namespace zelmar {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "search/transposition_table.h"
-#include "shell/option_flags.h"
-#include "shell/settings.h"
+#include "core/option_flags.h"
+#include "core/settings.h"
 #include "tests/board/board_fixture.h"
 
 namespace zelmar {

@@ -6,6 +6,7 @@
 
 #include "board/tables.h"
 #include "shell/engine_state.h"
+#include "endgame/material_class.h"
 
 namespace zelmar {
 namespace {
@@ -14,8 +15,9 @@ class Dispatcher : public ::testing::Test {
 protected:
     void SetUp() override {
         initTables();
+        initMaterialClasses();
         engineState = EngineState{};
-        engineState.protocolState = kProtocolUci;
+        shellState.protocolState = kProtocolUci;
     }
     void TearDown() override { engineState = EngineState{}; }
 
@@ -58,7 +60,7 @@ TEST_F(Dispatcher, DefersCommandsThatCannotRunDuringASearch) {
             if (c.output != nullptr) {
                 EXPECT_EQ(output, c.output);
             }
-            EXPECT_EQ(engineState.quitFlag, 0);
+            EXPECT_EQ(shellState.quitFlag, 0);
         }
     }
 }
@@ -73,20 +75,20 @@ TEST_F(Dispatcher, CarriesOutTheSameCommandsWhenIdle) {
         EXPECT_EQ(dispatch("setoption name Hash value 32", output), kDispatchHandled);
         EXPECT_EQ(dispatch("isready", output), kDispatchHandled);
         EXPECT_EQ(output, "readyok\n");
-        EXPECT_EQ(engineState.quitFlag, 0);
+        EXPECT_EQ(shellState.quitFlag, 0);
         EXPECT_EQ(dispatch("  quit", output), kDispatchHandled);
-        EXPECT_EQ(engineState.quitFlag, 1);
-        engineState.quitFlag = 0;
+        EXPECT_EQ(shellState.quitFlag, 1);
+        shellState.quitFlag = 0;
     }
 }
 
 TEST_F(Dispatcher, UciSwitchesTheProtocolStateOn) {
-    engineState.protocolState = 0;
+    shellState.protocolState = 0;
     std::string output;
     EXPECT_EQ(dispatch("isready", output), kDispatchHandled);
     EXPECT_EQ(output, "");
     EXPECT_EQ(dispatch("Uci", output), kDispatchHandled);
-    EXPECT_EQ(engineState.protocolState, kProtocolUci);
+    EXPECT_EQ(shellState.protocolState, kProtocolUci);
     EXPECT_EQ(dispatch("isready", output), kDispatchHandled);
     EXPECT_EQ(output, "readyok\n");
 }

@@ -18,12 +18,13 @@
 #include "search/transposition_table.h"
 #include "shell/dispatcher.h"
 #include "shell/engine_state.h"
-#include "shell/move_text.h"
+#include "board/move_text.h"
 #include "shell/new_game.h"
-#include "shell/option_flags.h"
+#include "core/option_flags.h"
 #include "shell/position_command.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "tests/shell/run_engine.h"
+#include "endgame/material_class.h"
 
 namespace zelmar {
 namespace {
@@ -38,6 +39,7 @@ class GameLog : public ::testing::Test {
 protected:
     void SetUp() override {
         initTables();
+        initMaterialClasses();
         savedSettings = settings;
         savedEngine = engineState;
         resetSettingsToDefaults();
@@ -46,10 +48,10 @@ protected:
         settings.eloValue = 2285;
         settings.eloMaximum = 2900;
         engineState = EngineState{};
-        engineState.protocolState = kProtocolUci;
-        engineState.dataFolder = "/home/player/.local/share/ZELMAR Chess";
-        engineState.engineFolder = "/opt/zelmar";
-        engineState.engineFileName = "zelmar12mp";
+        shellState.protocolState = kProtocolUci;
+        shellState.dataFolder = "/home/player/.local/share/ZELMAR Chess";
+        shellState.engineFolder = "/opt/zelmar";
+        shellState.engineFileName = "zelmar12mp";
         savedDirectory = std::filesystem::current_path();
         std::filesystem::current_path(folder.path());
         std::memset(static_cast<void*>(gameRecord.entries), 0, sizeof gameRecord.entries);
@@ -194,6 +196,7 @@ TEST(GameOutcome, JudgesTheGameFromTheEngineLastEvaluation) {
         {"no evaluation", -1, 0, kNoEngineColour, kResultUnknown},
     };
     initTables();
+    initMaterialClasses();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::memset(static_cast<void*>(gameRecord.entries), 0, sizeof gameRecord.entries);
@@ -428,7 +431,7 @@ TEST_F(GameLog, CommandsThatEndTheGame) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(folder.path() + "/Z12MP.pgn");
         setUpNewGame();
-        engineState.quitFlag = 0;
+        shellState.quitFlag = 0;
         ::testing::internal::CaptureStdout();
         for (const char* command : c.commands) dispatchCommand(command);
         ::testing::internal::GetCapturedStdout();
@@ -439,7 +442,7 @@ TEST_F(GameLog, CommandsThatEndTheGame) {
     dispatchCommand("position startpos moves e2e4 e7e5 g1f3");
     dispatchCommand("position startpos moves d2d4");
     EXPECT_EQ(movetextOf(gameFile()), "1.e4 {0} e5 {0} 2.Nf3 {0} \n*\n\n");
-    engineState.quitFlag = 0;
+    shellState.quitFlag = 0;
 }
 
 // A fatal error leaves its message in "debug.txt" and in the game file, saves the

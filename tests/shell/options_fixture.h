@@ -7,7 +7,7 @@
 #include "search/transposition_table.h"
 #include "shell/dispatcher.h"
 #include "shell/engine_state.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 
 namespace zelmar::testing {
 
@@ -21,7 +21,7 @@ protected:
         savedEngine = engineState;
         savedTableKb = tableSizeKb();
         engineState = EngineState{};
-        engineState.protocolState = kProtocolUci;
+        shellState.protocolState = kProtocolUci;
         engineState.coreThreadsMaximum = 4;
         engineState.threadsInUse = 4;
         resetSettingsToDefaults();

@@ -11,7 +11,7 @@
 #include "board/root.h"
 #include "search/transposition_table.h"
 #include "shell/new_game.h"
-#include "shell/option_flags.h"
+#include "core/option_flags.h"
 #include "tests/board/board_fixture.h"
 #include "tests/shell/options_fixture.h"
 

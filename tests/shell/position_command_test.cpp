@@ -14,8 +14,9 @@
 #include "board/movegen.h"
 #include "board/root.h"
 #include "board/tables.h"
-#include "shell/fen_reader.h"
+#include "board/fen_reader.h"
 #include "tests/shell/run_engine.h"
+#include "endgame/material_class.h"
 
 namespace zelmar {
 namespace {

@@ -17,7 +17,7 @@
 #include "board/game_moves.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
-#include "shell/move_text.h"
+#include "board/move_text.h"
 #include "tests/board/board_fixture.h"
 #include "tests/shell/run_engine.h"
 

@@ -12,8 +12,9 @@
 #include "endgame/tablebase.h"
 #include "search/transposition_table.h"
 #include "shell/engine_state.h"
-#include "shell/option_flags.h"
-#include "shell/settings.h"
+#include "core/option_flags.h"
+#include "core/settings.h"
+#include "endgame/material_class.h"
 
 namespace zelmar {
 namespace {
@@ -30,6 +31,7 @@ class SearchReports : public ::testing::Test {
 protected:
     void SetUp() override {
         initTables();
+        initMaterialClasses();
         savedSettings = settings;
         savedEngine = engineState;
         for (int thread = 0; thread < kMaxThreads; ++thread) savedCounters[thread] = nodeCounters[thread].nodes;
@@ -39,7 +41,7 @@ protected:
         settings.searchFlags = kReportLevelMask;
         settings.multiPv = 1;
         engineState.searchMode = kSearchTimed;
-        engineState.inputMode = kInputPipe;
+        shellState.inputMode = kInputPipe;
         engineState.threadsInUse = 2;
         nodeCounters[0].nodes = 5000000000ull;  // beyond 32 bits
         nodeCounters[1].nodes = 7;
@@ -168,7 +170,7 @@ TEST_F(SearchReports, ReportLevelDecidesWhichSearchesPrint) {
     };
     for (const Case& c : cases) {
         engineState.searchMode = c.mode;
-        engineState.inputMode = c.inputMode;
+        shellState.inputMode = c.inputMode;
         settings.searchFlags = c.level;
         EXPECT_EQ(reportsAllowed(), c.prints) << c.mode << " level " << c.level;
         EXPECT_EQ(!printed([] { reportBestLines(kStateNewBest); }).empty(), c.prints) << c.mode << " level " << c.level;
@@ -276,7 +278,7 @@ TEST_F(SearchReports, EndOfSearchOffersTheBestLinesSecondMove) {
     engineState.searchMode = kSearchBenchmark;
     EXPECT_EQ(printed(reportEndOfSearch), "");
     engineState.searchMode = kSearchTimed;
-    engineState.inputMode = kInputStartup;
+    shellState.inputMode = kInputStartup;
     EXPECT_EQ(printed(reportEndOfSearch), "");
 }
 

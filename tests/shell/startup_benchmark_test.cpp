@@ -15,8 +15,9 @@
 #include "search/transposition_table.h"
 #include "shell/engine_state.h"
 #include "shell/new_game.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "shell/time_control.h"
+#include "endgame/material_class.h"
 
 namespace zelmar {
 namespace {
@@ -55,9 +56,10 @@ protected:
         savedSettings = settings;
         savedClock = clockControl;
         initTables();
+        initMaterialClasses();
         resetSettingsToDefaults();
         if (tableSizeKb() == 0) allocateTable(1024);
-        engineState.inputMode = kInputStartup;
+        shellState.inputMode = kInputStartup;
         setUpNewGame();
     }
     void TearDown() override {

@@ -14,8 +14,8 @@
 #include "board/movegen.h"
 #include "endgame/tablebase.h"
 #include "endgame/tablebase_access.h"
-#include "shell/move_text.h"
-#include "shell/settings.h"
+#include "board/move_text.h"
+#include "core/settings.h"
 #include "tests/board/board_fixture.h"
 #include "tests/shell/run_engine.h"
 

@@ -11,9 +11,9 @@
 #include "search/root_moves.h"
 #include "search/stop_flags.h"
 #include "shell/engine_state.h"
-#include "shell/option_flags.h"
+#include "core/option_flags.h"
 #include "shell/search_reports.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "system/clock.h"
 
 namespace zelmar {
@@ -34,12 +34,12 @@ protected:
         savedReports = reportState;
         savedNodes = nodeCounters[0].nodes;
         savedPrune = pruneThreshold;
-        savedOutOfBook = outOfBookPly;
-        savedPrevious = previousSearchScore;
+        savedOutOfBook = gameRecord.outOfBookPly;
+        savedPrevious = gameRecord.previousSearchScore;
         savedEndgameWeight = rootPosition().endgameWeight;
         savedD5 = rootPosition().pieceType[sq("d5")];
 
-        engineState.inputMode = kInputStartup;
+        shellState.inputMode = kInputStartup;
         engineState.threadsInUse = 1;
         engineState.baselineSpeed = 100000;
         engineState.stopReason = 0;
@@ -71,8 +71,8 @@ protected:
         reportState = savedReports;
         nodeCounters[0].nodes = savedNodes;
         pruneThreshold = savedPrune;
-        outOfBookPly = savedOutOfBook;
-        previousSearchScore = savedPrevious;
+        gameRecord.outOfBookPly = savedOutOfBook;
+        gameRecord.previousSearchScore = savedPrevious;
         rootPosition().endgameWeight = savedEndgameWeight;
         rootPosition().pieceType[sq("d5")] = savedD5;
         clearStopFlags();
@@ -88,7 +88,7 @@ protected:
     static void allocate(u32 time, u32 increment, u32 movesToGo, int bookDistance, u32 flags = 0,
                          SearchMode mode = kSearchTimed) {
         settings.searchFlags = flags;
-        outOfBookPly = gameRecord.plyCount - bookDistance;
+        gameRecord.outOfBookPly = gameRecord.plyCount - bookDistance;
         resetSearchLimits();
         setClockFromGo(time, increment, movesToGo);
         engineState.searchMode = mode;
@@ -397,7 +397,7 @@ TEST_F(TimeControl, EasyMoveShortensTheTarget) {
         rootPosition().pieceType[sq("d5")] = Pawn;
         rootPosition().endgameWeight = 1;
         lines[0][1] = recapture;
-        previousSearchScore = c.previousScore;
+        gameRecord.previousSearchScore = c.previousScore;
         allocate(60000, 0, 0, 2);
 
         rootState.iterationDepth = 1;

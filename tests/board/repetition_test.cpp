@@ -2,7 +2,7 @@
 
 #include "board/game_moves.h"
 #include "board/make_move.h"
-#include "search/repetition.h"
+#include "board/repetition.h"
 #include "tests/board/board_fixture.h"
 
 namespace zelmar {

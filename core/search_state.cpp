@@ -1,4 +1,4 @@
-#include "search/search_state.h"
+#include "core/search_state.h"
 
 namespace zelmar {
 

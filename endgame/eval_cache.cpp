@@ -1,4 +1,4 @@
-#include "search/eval_cache.h"
+#include "endgame/eval_cache.h"
 
 #include <cstdlib>
 #include <cstring>

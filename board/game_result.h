@@ -11,6 +11,9 @@ enum GameResult : int {
 };
 
 // The PGN text of a result: "*", "1/2-1/2", "1-0" or "0-1".
-const char* resultText(GameResult result);
+inline const char* resultText(GameResult result) {
+    constexpr const char* kTexts[] = {"*", "1/2-1/2", "1-0", "0-1"};
+    return kTexts[result];
+}
 
 }  // namespace zelmar

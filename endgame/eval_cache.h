@@ -1,6 +1,6 @@
 #pragma once
 #include "board/position.h"
-#include "search/keyed_entry.h"
+#include "core/keyed_entry.h"
 
 namespace zelmar {
 

@@ -1,4 +1,4 @@
-#include "shell/fen_reader.h"
+#include "board/fen_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -29,7 +29,8 @@ FenVerdict parseFen(const char* text, FenPosition& fen);
 // first or last rank, the material could arise in a game (promotions counted) and
 // the side not to move is not in check; then it replaces the root position and
 // starts a game record from it, with the FEN's half-move clock counting towards
-// the fifty-move rule. On failure the previous position stays in force.
+// the fifty-move rule. On failure the previous position stays in force. The
+// engine's state beyond the board is the caller's (see setUpFenGame).
 FenVerdict setUpFenPosition(const FenPosition& fen);
 
 // parseFen and setUpFenPosition together.

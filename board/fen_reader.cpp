@@ -1,4 +1,4 @@
-#include "shell/fen_reader.h"
+#include "board/fen_reader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,10 +10,6 @@
 #include "board/game_record.h"
 #include "board/keys.h"
 #include "board/root.h"
-#include "eval/root_preparation.h"
-#include "shell/engine_state.h"
-#include "shell/options.h"
-#include "shell/time_control.h"
 
 namespace zelmar {
 
@@ -206,12 +202,8 @@ FenVerdict setUpFenPosition(const FenPosition& fen) {
     // A position sent without its moves brings its fifty-move count along in the
     // half-move clock: without it a won ending could be thrown into a draw.
     rootPosition().fiftyCarry = fen.halfMoveClock;
-    resetDevelopment();
-    mirrorChess960Option();
-    outOfBookPly = -1;
     gameRecord.moveNumberOffset = 2 * fen.fullMove - 2 + (fen.side == Black ? 1 : 0);
     gameRecord.setUpPosition = true;
-    engineState.nodeTotals[White] = engineState.nodeTotals[Black] = 0;
     return {};
 }
 

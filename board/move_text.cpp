@@ -1,4 +1,4 @@
-#include "shell/move_text.h"
+#include "board/move_text.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "shell/move_text.h"
+#include "board/move_text.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "board/movegen.h"
 #include "board/root.h"
 #include "board/tables.h"
-#include "shell/fen_reader.h"
+#include "board/fen_reader.h"
 #include "shell/new_game.h"
 
 namespace zelmar {

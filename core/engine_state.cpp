@@ -1,0 +1,7 @@
+#include "core/engine_state.h"
+
+namespace zelmar {
+
+EngineState engineState;
+
+}  // namespace zelmar

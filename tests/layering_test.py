@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""The source folders form layers: each may include only folders below it.
+
+Reads every #include "folder/file" of the source folders and fails on one that
+goes up. Includes that still go up and are due to be removed are listed file by
+file; the test also fails when one of them is gone, so the list only shrinks.
+"""
+import pathlib
+import re
+import sys
+
+# Each folder and the folders it may include (its own always allowed).
+ALLOWED = {
+    "system": set(),
+    "board": {"system"},
+    "editions": set(),
+    "core": {"system", "board", "editions"},
+    "eval": {"system", "board", "editions", "core"},
+    "endgame": {"system", "board", "editions", "core", "eval"},
+    "book": {"system", "board", "editions", "core", "eval", "endgame"},
+    "search": {"system", "board", "editions", "core", "eval", "endgame", "book"},
+    "shell": {"system", "board", "editions", "core", "eval", "endgame", "book", "search"},
+    "apps": {"system", "board", "editions", "core", "eval", "endgame", "book", "search", "shell"},
+}
+
+# Upward includes still to be removed: the search's calls up into the protocol,
+# and the platform layer's integer names.
+KNOWN = {
+    ("search/parallel.cpp", "shell/game_log.h"),
+    ("search/poll.cpp", "shell/search_reports.h"),
+    ("search/poll.cpp", "shell/time_control.h"),
+    ("search/position_learning.cpp", "shell/time_control.h"),
+    ("search/root_search.cpp", "shell/search_reports.h"),
+    ("search/root_search.cpp", "shell/time_control.h"),
+    ("search/think.cpp", "shell/line_reader.h"),
+    ("search/think.cpp", "shell/search_reports.h"),
+    ("search/think.cpp", "shell/time_control.h"),
+    ("system/clock.h", "board/types.h"),
+    ("system/file_commit.h", "board/types.h"),
+    ("system/little_endian.h", "board/types.h"),
+}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^/"]+)/([^"]+)"', re.M)
+
+
+def upward_includes(root):
+    found = set()
+    for folder, allowed in ALLOWED.items():
+        for path in sorted((root / folder).rglob("*")):
+            if path.suffix not in (".h", ".cpp"):
+                continue
+            for target_folder, target in INCLUDE.findall(path.read_text(errors="replace")):
+                if target_folder != folder and target_folder not in allowed:
+                    found.add((path.relative_to(root).as_posix(), f"{target_folder}/{target}"))
+    return found
+
+
+def main():
+    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
+    found = upward_includes(root)
+    new = sorted(found - KNOWN)
+    gone = sorted(KNOWN - found)
+    for source, target in new:
+        print(f"{source} includes {target}, a folder above its own")
+    for source, target in gone:
+        print(f"{source} no longer includes {target}: take it off the list of known upward includes")
+    return 1 if new or gone else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
