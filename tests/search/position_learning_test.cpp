@@ -330,19 +330,29 @@ TEST_F(PositionLearning, ClearHashKeepsLearnedResults) {
 }
 
 // A new Hash size brings back what the file holds; what was learned since the
-// last save is gone. Without Position Learning nothing is loaded.
-TEST_F(PositionLearning, HashChangeReloadsTheFile) {
+// last save goes to the file first, so the file at quit holds what was learned
+// before and after the change. Without Position Learning nothing is loaded.
+TEST_F(PositionLearning, HashChangeSavesAndReloadsTheFile) {
     const FileRecord saved{21, 0x400, kE2E4, 64, 70, 0x8000 | 4 << 8 | kBoundExact};
     storeRecord(White, saved);
     saveLearning();
-    const std::vector<Locked> inFile = lockedEntries();
     learn({20, 90, 90, 4, kStateNewBest});
-    ASSERT_EQ(lockedEntries().size(), 2u);
+    const std::vector<Locked> before = lockedEntries();
+    ASSERT_EQ(before.size(), 2u);
 
     setOption("Hash value 2");
     EXPECT_EQ(settings.hashSizeKb, 2048u);
-    EXPECT_EQ(lockedEntries(), inFile);
+    EXPECT_EQ(lockedEntries(), before);
     EXPECT_FALSE(learningChanged());
+
+    playPlies(1);
+    learn({-20, 90, 90, 4, kStateNewBest});
+    ASSERT_TRUE(learningChanged());
+    saveLearning();   // as at quit
+    clearTable(false);
+    loadLearning();
+    EXPECT_EQ(lockedEntries().size(), 3u);
+    EXPECT_EQ(fileBytes().size(), 4u + 3 * 16u);
 
     setOption("Position Learning value false");
     setOption("Hash value 1");
