@@ -108,6 +108,7 @@ bool applyGameMove(Move move) {
         gameRecord.lastIndex = storedLastIndex;
         return false;
     }
+    gameRecord.ended = false;
     if (root.ply > kCompactionPly) compactGameRecord(root);
     return true;
 }

@@ -36,6 +36,7 @@ struct GameRecord {
     int sideToMove;
     int moveNumberOffset;   // 2 x full-move number - 2, + 1 when Black moved first
     bool setUpPosition;     // the game began from a set-up position
+    bool ended;             // the game was ended, and nothing was set up or played since
 };
 
 extern GameRecord gameRecord;

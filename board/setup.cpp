@@ -213,6 +213,7 @@ int setupPosition(Position& pos, const Placement& given, int side, u32 flags) {
     gameRecord.current = 1;
     gameRecord.plyCount = 1;
     gameRecord.lastIndex = 1;
+    gameRecord.ended = false;
     gameRecord.sideToMove = side;
     GameRecordEntry& record = gameRecord.entries[1];
     record.keyLowBefore = pos.keyLow;

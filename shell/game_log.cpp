@@ -7,6 +7,9 @@
 #include <string_view>
 
 #include "board/game_record.h"
+#include "board/make_move.h"
+#include "board/movegen.h"
+#include "board/root.h"
 #include "book/book_learning.h"
 #include "editions/edition.h"
 #include "shell/settings.h"
@@ -31,6 +34,33 @@ void appendText(const char* fileName, std::string_view text) {
     std::fclose(file);
 }
 
+// The rules' verdict on the last position of the game record, the engine's own
+// last move included even when it has been taken back: checkmate wins the game
+// for the side that gave it, stalemate draws it; otherwise false.
+bool resultOnTheBoard(GameResult& result) {
+    Position& root = rootPosition();
+    int made = 0;
+    for (int i = gameRecord.current + 1; i <= gameRecord.lastIndex; ++i, ++made) {
+        const Move move = static_cast<Move>(gameRecord.entries[i].move & ~kCheckBit);
+        if (move == NullMove)
+            makeNull(root);
+        else
+            make(root, move);
+    }
+    const bool over = noLegalMove(root) != 0;
+    const bool mated = over && root.inCheck();
+    const int loser = root.sideToMove;
+    for (int i = gameRecord.lastIndex; made > 0; --i, --made) {
+        if ((gameRecord.entries[i].move & ~kCheckBit) == NullMove)
+            unmakeNull(root);
+        else
+            unmake(root);
+    }
+    if (!over) return false;
+    result = !mated ? kResultDraw : loser == White ? kResultBlackWins : kResultWhiteWins;
+    return true;
+}
+
 }  // namespace
 
 GameOutcome guessOutcome() {
@@ -41,6 +71,9 @@ GameOutcome guessOutcome() {
     const GameRecordEntry* evaluated = (last.flags & kRecordHasEval)     ? &last
                                        : (before.flags & kRecordHasEval) ? &before
                                                                          : nullptr;
+    const int engineColour = evaluated ? evaluated->mover : kNoEngineColour;
+    // A game that ended on the board needs no judging.
+    if (GameResult onTheBoard; resultOnTheBoard(onTheBoard)) return {engineColour, onTheBoard};
     if (evaluated == nullptr) return {kNoEngineColour, kResultUnknown};
 
     const int s = evaluated->mover == White ? evaluated->score : -evaluated->score;
@@ -60,12 +93,19 @@ void rememberStartingFen(std::string_view fen) {
 }
 
 void endGame() {
+    // The same game ended again ("ucinewgame", then "quit") is neither judged,
+    // counted nor saved a second time.
+    if (gameRecord.ended) return;
+    gameRecord.ended = true;
     const GameOutcome outcome = guessOutcome();
     if (outcome.engineColour != kNoEngineColour) learnFromGame(outcome.result, outcome.engineColour);
-    ++gamesEnded;
-    if ((settings.fileFlags & kFileAutoSavePgn) && gameRecord.lastIndex >= 3)
-        appendText(currentEdition().pgnFileName,
-                   pgnGameText(outcome.engineColour, outcome.result, gamesEnded, startingFen));
+    // Only games of two moves or more count: the rounds in the file number them.
+    if (gameRecord.lastIndex >= 3) {
+        ++gamesEnded;
+        if (settings.fileFlags & kFileAutoSavePgn)
+            appendText(currentEdition().pgnFileName,
+                       pgnGameText(outcome.engineColour, outcome.result, gamesEnded, startingFen));
+    }
     // The game's evaluations are used up, saved or not: the same game ended again
     // ("ucinewgame", then "quit") neither repeats them in the file nor teaches the
     // book twice.
