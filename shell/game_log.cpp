@@ -1,5 +1,7 @@
 #include "shell/game_log.h"
 
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -25,12 +27,18 @@ int gamesEnded = 0;
 std::string startingFen;
 
 // The whole text goes out in a single write to the end of the file, so a game
-// never lands in the middle of one that another engine is appending.
+// never lands in the middle of one that another engine is appending. A write the
+// disk takes only in part (a full disk) is cut off again: the file keeps whole
+// games only, and the interface is told.
 void appendText(const char* fileName, std::string_view text) {
     std::FILE* file = std::fopen(fileName, "a+");
     if (file == nullptr) return;
     std::setvbuf(file, nullptr, _IONBF, 0);
-    std::fwrite(text.data(), 1, text.size(), file);
+    const long oldLength = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+        if (oldLength >= 0) static_cast<void>(ftruncate(fileno(file), oldLength));
+        std::printf("info string %s could not be written whole and was left as it was\n", fileName);
+    }
     std::fclose(file);
 }
 

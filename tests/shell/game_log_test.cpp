@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -479,6 +484,37 @@ TEST_F(GameLog, CommandsThatEndTheGame) {
     dispatchCommand("position startpos moves d2d4");
     EXPECT_EQ(movetextOf(gameFile()), "1.e4 {0} e5 {0} 2.Nf3 {0} \n*\n\n");
     engineState.quitFlag = 0;
+}
+
+// Ends the game in a process whose files cannot grow past `bytes`, as on a
+// disk that is full, then exits.
+[[noreturn]] void endGameWithFilesUpTo(rlim_t bytes) {
+    const rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_IGN);
+    dup2(2, 1);   // what the engine tells the interface, where the death test reads
+    endGame();
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+// A disk that takes only part of a game (here a file size limit, with the
+// signal it raises ignored) leaves the game file as it was, says so, and the
+// next game that fits is appended whole.
+TEST_F(GameLog, AFullDiskLeavesTheFileWithWholeGamesOnly) {
+    const std::string path = folder.path() + "/Z12MP.pgn";
+    const std::string old = "[Event \"Z12MP.pgn\"]\n\n1.e4 {0} \n*\n\n";
+    std::ofstream(path, std::ios::binary) << old;
+    positionCommand("startpos moves e2e4 e7e5 g1f3");
+    EXPECT_EXIT(endGameWithFilesUpTo(old.size() + 100), ::testing::ExitedWithCode(0),
+                "Z12MP.pgn could not be written whole");
+    EXPECT_EQ(gameFile(), old);
+
+    endGame();
+    const std::string file = gameFile();
+    ASSERT_EQ(file.rfind(old, 0), 0u);
+    EXPECT_EQ(countOf(file, "[Event "), 2);
+    EXPECT_EQ(movetextOf(file.substr(old.size())), "1.e4 {0} e5 {0} 2.Nf3 {0} \n*\n\n");
 }
 
 // A fatal error leaves its message in "debug.txt" and in the game file, saves the
