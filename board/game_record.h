@@ -41,4 +41,20 @@ struct GameRecord {
 
 extern GameRecord gameRecord;
 
+// The moves a long game's record has dropped from its front to make room (see
+// applyGameMove), kept in order so that the game file can still write the whole
+// game: entry k is the move that led to ply k + 2. Emptied when a position is set
+// up. `dropped` counts every ply dropped since then; when they no longer all fit,
+// the store is given up for the rest of the game (`kept` stays 0) and the game
+// file starts the game at the first position the record still holds.
+constexpr int kDroppedPlyLimit = 4096;
+
+struct DroppedPlies {
+    GameRecordEntry entries[kDroppedPlyLimit];
+    int kept;
+    int dropped;
+};
+
+extern DroppedPlies droppedPlies;
+
 }  // namespace zelmar

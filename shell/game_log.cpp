@@ -118,6 +118,7 @@ void endGame() {
     // ("ucinewgame", then "quit") neither repeats them in the file nor teaches the
     // book twice.
     for (int i = 2; i <= gameRecord.lastIndex; ++i) gameRecord.entries[i].flags &= static_cast<u16>(~kRecordHasEval);
+    for (int k = 0; k < droppedPlies.kept; ++k) droppedPlies.entries[k].flags &= static_cast<u16>(~kRecordHasEval);
 }
 
 void fatalError(const char* format, ...) {

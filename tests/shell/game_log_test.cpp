@@ -17,6 +17,7 @@
 
 #include "board/game_moves.h"
 #include "board/game_record.h"
+#include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/root.h"
 #include "board/tables.h"
@@ -515,6 +516,81 @@ TEST_F(GameLog, AFullDiskLeavesTheFileWithWholeGamesOnly) {
     ASSERT_EQ(file.rfind(old, 0), 0u);
     EXPECT_EQ(countOf(file, "[Event "), 2);
     EXPECT_EQ(movetextOf(file.substr(old.size())), "1.e4 {0} e5 {0} 2.Nf3 {0} \n*\n\n");
+}
+
+// A random legal game of `plies` plies from the start position, played on the
+// game record from a fixed seed: quiet moves that can be taken back, and a pawn
+// move or a capture once `quietRun` plies have passed without one. No move
+// promotes, mates or stalemates, so the game can go on.
+void playRandomGame(int plies, int quietRun) {
+    setUpNewGame();
+    Position& root = rootPosition();
+    u32 seed = 12345;
+    int sinceIrreversible = 0;
+    for (int ply = 0; ply < plies; ++ply) {
+        std::vector<Move> quiet, irreversible;
+        const int at = static_cast<int>(root.undoTop - root.undo);
+        const int count = generateAll(root, root.sideToMove, at, kModeFullWidth);
+        const std::vector<ScoredMove> list(root.listStart[at], root.listStart[at] + count);
+        for (const ScoredMove& scored : list) {
+            const Move move = scored.move;
+            if (isPromotion(move)) continue;
+            const bool resets = root.pieceType[moveFrom(move)] == Pawn || root.pieceType[moveTo(move)] != NoPiece;
+            make(root, move);
+            const bool playable = !leftKingAttacked(root) && !noLegalMove(root);
+            unmake(root);
+            if (playable) (resets ? irreversible : quiet).push_back(move);
+        }
+        const bool reset = !irreversible.empty() && (quiet.empty() || sinceIrreversible >= quietRun);
+        const std::vector<Move>& choice = reset ? irreversible : quiet;
+        ASSERT_FALSE(choice.empty()) << "no move at ply " << ply;
+        seed = seed * 1664525u + 1013904223u;
+        ASSERT_TRUE(applyGameMove(choice[(seed >> 8) % choice.size()])) << "ply " << ply;
+        sinceIrreversible = reset ? 0 : sinceIrreversible + 1;
+    }
+}
+
+// A game far longer than the game record: the record drops its opening moves as
+// it goes, and the game file still holds a game that replays move by move with
+// every move legal (checked by the team's PGN checker). While the dropped moves
+// fit their store the whole game is written from the start position; a game
+// beyond that starts at the first position the record holds, named in FEN with
+// the move number the movetext goes on with.
+TEST_F(GameLog, ALongGameIsWrittenSoThatItReplays) {
+    struct Case {
+        int plies;
+        int quietRun;
+        bool fromStart;
+    };
+    const Case cases[] = {{700, 40, true}, {kDroppedPlyLimit + 600, 150, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plies);
+        std::filesystem::remove(folder.path() + "/Z12MP.pgn");
+        playRandomGame(c.plies, c.quietRun);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_GT(droppedPlies.dropped, 0);
+        endGame();
+        const std::string game = gameFile();
+        const std::string moves = movetextOf(game);
+        const std::size_t fen = game.find("[SetUp \"1\"]\n[FEN \"");
+        if (c.fromStart) {
+            EXPECT_EQ(fen, std::string::npos) << game.substr(0, 400);
+            EXPECT_EQ(moves.rfind("1.", 0), 0u) << moves.substr(0, 200);
+            EXPECT_EQ(countOf(moves, "."), c.plies / 2) << "a move number for every White move";
+        } else {
+            ASSERT_NE(fen, std::string::npos) << game.substr(0, 400);
+            const std::string fenText = game.substr(fen + 18, game.find('"', fen + 18) - fen - 18);
+            const std::string fullMove = fenText.substr(fenText.rfind(' ') + 1);
+            const bool blackToMove = fenText.find(" b ") != std::string::npos;
+            EXPECT_EQ(moves.rfind(fullMove + (blackToMove ? "..." : "."), 0), 0u) << fenText << "\n" << moves;
+            EXPECT_EQ(std::stoi(fullMove), (droppedPlies.dropped + 2) / 2);
+        }
+        testing::RunOptions options;
+        options.arguments = {"python3", ZELMAR_SHARED_DIR "/tools/match/pgncheck.py", folder.path() + "/Z12MP.pgn"};
+        const testing::ProgramRun check = testing::runProgram("/usr/bin/env", "", options);
+        EXPECT_EQ(check.exitStatus, 0) << check.output;
+        EXPECT_NE(check.output.find("1 games, 0 faulty"), std::string::npos) << check.output;
+    }
 }
 
 // A fatal error leaves its message in "debug.txt" and in the game file, saves the
