@@ -1,7 +1,9 @@
 // zelmar-book: makes opening books in the engine's own format and lists them.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,38 @@ bool readArguments(int argc, char** argv, Arguments& args) {
     return true;
 }
 
+// A file the tool reads must be a regular file: a directory, a device or a pipe
+// is refused before anything is read or written.
+bool regularFile(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+// Whether `path` is the file `input` under any name (the same device and inode).
+bool sameFile(const std::string& path, const std::string& input) {
+    std::error_code error;
+    return std::filesystem::equivalent(path, input, error);
+}
+
+// Every input a regular file, and neither the book nor its scratch file one of the
+// inputs; otherwise says which file is refused and returns false.
+bool filesUsable(const Arguments& args) {
+    for (const std::string& input : args.inputs) {
+        if (!regularFile(input)) {
+            std::fprintf(stderr, "cannot read %s\n", input.c_str());
+            return false;
+        }
+    }
+    for (const std::string& input : args.inputs) {
+        if (sameFile(args.output, input) || sameFile(bookScratchPath(args.output), input)) {
+            std::fprintf(stderr, "cannot write %s: it would replace the input %s\n", args.output.c_str(),
+                         input.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 int writeBook(const std::string& path, std::vector<BookCandidate> candidates) {
     const std::vector<BookEntry> entries = assembleBook(std::move(candidates));
     if (!writeBookFile(path, entries)) {
@@ -106,6 +140,10 @@ int fromPgn(const Arguments& args) {
             return 1;
         }
         readPgnGames(in, [&](const PgnGame& game) { tallyGame(tally, game, args.maxPly); });
+        if (in.bad()) {
+            std::fprintf(stderr, "cannot read %s\n", name.c_str());
+            return 1;
+        }
     }
     std::printf("%d games read, %d cut short at a move that is unreadable or illegal, %d with an unusable FEN tag\n",
                 tally.games, tally.stoppedGames, tally.rejectedGames);
@@ -126,7 +164,7 @@ int fromPolyglot(const Arguments& args) {
 
 int dump(int argc, char** argv) {
     std::vector<BookEntry> book;
-    if (!readBookFile(argv[2], book)) {
+    if (!regularFile(argv[2]) || !readBookFile(argv[2], book)) {
         std::fprintf(stderr, "cannot read %s\n", argv[2]);
         return 1;
     }
@@ -156,7 +194,8 @@ int main(int argc, char** argv) {
     if (command == "dump" && argc >= 3) return dump(argc, argv);
     Arguments args;
     if (!readArguments(argc, argv, args) || args.output.empty() || args.inputs.empty()) return usage();
-    if (command == "from-pgn") return fromPgn(args);
-    if (command == "from-polyglot" && args.inputs.size() == 1) return fromPolyglot(args);
-    return usage();
+    const bool fromGames = command == "from-pgn";
+    if (!fromGames && (command != "from-polyglot" || args.inputs.size() != 1)) return usage();
+    if (!filesUsable(args)) return 1;
+    return fromGames ? fromPgn(args) : fromPolyglot(args);
 }

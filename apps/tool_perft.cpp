@@ -60,20 +60,32 @@ int runSuite(const char* file) {
     return failed ? 1 : 0;
 }
 
+// A depth is a whole number from 0 up, written with nothing else.
+bool readDepth(const char* text, int& depth) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 0 || value > 64) return false;
+    depth = static_cast<int>(value);
+    return true;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: zelmar-perft FEN DEPTH | zelmar-perft --suite FILE\n");
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     initTables();
     if (argc == 3 && std::string(argv[1]) == "--suite") return runSuite(argv[2]);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: zelmar-perft FEN DEPTH | zelmar-perft --suite FILE\n");
-        return 2;
-    }
+    int depth = 0;
+    if (argc != 3 || !readDepth(argv[2], depth)) return usage();
     if (!readFen(argv[1])) {
         std::fprintf(stderr, "position rejected\n");
         return 2;
     }
-    const Timed t = timedPerft(std::atoi(argv[2]));
+    const Timed t = timedPerft(depth);
     const long long nps = t.ms > 0 ? static_cast<long long>(t.nodes * 1000 / t.ms) : 0;
     std::printf("nodes %llu time %lld nps %lld\n", static_cast<unsigned long long>(t.nodes), t.ms, nps);
     return 0;

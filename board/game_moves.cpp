@@ -1,5 +1,6 @@
 #include "board/game_moves.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "board/game_record.h"
@@ -46,10 +47,19 @@ void undoFromRecord(UndoEntry& e, const GameRecordEntry& record) {
 }
 
 // Once the game nears the end of the record, drop everything older than two plies
-// before the last capture or pawn move: no repetition can reach back past it.
+// before the last capture or pawn move: no repetition can reach back past it. The
+// moves dropped from the front go to the store of dropped plies while it has room.
 void compactGameRecord(Position& root) {
     const int shift = root.lastIrreversible - 2;
     if (shift <= 0) return;
+    DroppedPlies& store = droppedPlies;
+    if (store.kept == store.dropped && store.kept + shift <= kDroppedPlyLimit) {
+        std::copy_n(gameRecord.entries + 2, shift, store.entries + store.kept);
+        store.kept += shift;
+    } else {
+        store.kept = 0;
+    }
+    store.dropped += shift;
     for (int i = shift; i <= root.ply; ++i) {
         gameRecord.entries[i - shift] = gameRecord.entries[i];
         gameRecord.entries[i - shift].irreversibleBefore =
@@ -60,6 +70,18 @@ void compactGameRecord(Position& root) {
     gameRecord.current -= shift;
     gameRecord.plyCount -= shift;
     gameRecord.lastIndex -= shift;
+}
+
+// Takes the move of record entry `index` back on `pos`, which stands right after it.
+void takeBackRecordedMove(Position& pos, int index) {
+    const GameRecordEntry& record = gameRecord.entries[index];
+    pos.undoTop = pos.undo + 1;
+    undoFromRecord(pos.undo[1], record);
+    pos.undo[0].move = index > 1 ? gameRecord.entries[index - 1].move & ~kCheckBit : 0;
+    if ((record.move & ~kCheckBit) == NullMove)
+        unmakeNull(pos);
+    else
+        unmake(pos);
 }
 
 }  // namespace
@@ -108,23 +130,25 @@ bool applyGameMove(Move move) {
         gameRecord.lastIndex = storedLastIndex;
         return false;
     }
+    gameRecord.ended = false;
     if (root.ply > kCompactionPly) compactGameRecord(root);
     return true;
 }
 
 void takeBackGameMove() {
     Position& root = rootPosition();
-    const GameRecordEntry& record = gameRecord.entries[gameRecord.current];
-    root.undoTop = root.undo + 1;
-    undoFromRecord(root.undo[1], record);
-    root.undo[0].move = gameRecord.current > 1 ? gameRecord.entries[gameRecord.current - 1].move & ~kCheckBit : 0;
+    takeBackRecordedMove(root, gameRecord.current);
     gameRecord.current -= 1;
     gameRecord.plyCount = gameRecord.current;
-    if ((record.move & ~kCheckBit) == NullMove)
-        unmakeNull(root);
-    else
-        unmake(root);
     gameRecord.sideToMove = root.sideToMove;
+}
+
+void positionBeforeRecord(Position& scratch) {
+    copyForWorker(scratch, rootPosition(), 0);
+    for (int i = gameRecord.current; i >= 2; --i) takeBackRecordedMove(scratch, i);
+    // The compaction counts the plies before the record's start as negative, and
+    // the 16-bit undo fields hold them modulo 2^16.
+    scratch.lastIrreversible = static_cast<i16>(scratch.lastIrreversible);
 }
 
 }  // namespace zelmar

@@ -1,5 +1,5 @@
 #pragma once
-#include "board/types.h"
+#include "board/position.h"
 
 namespace zelmar {
 
@@ -10,6 +10,10 @@ bool applyGameMove(Move move);
 
 // Take the last game move back on the root position.
 void takeBackGameMove();
+
+// Sets `scratch` to the first position the game record still holds (entry 1): the
+// root position with the recorded moves taken back. The root stays as it is.
+void positionBeforeRecord(Position& scratch);
 
 // How the move is written in short algebraic text: the mover's type (bits 0-2),
 // origin file needed (bit 3), origin rank needed (bit 4).

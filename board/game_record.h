@@ -36,6 +36,7 @@ struct GameRecord {
     int sideToMove;
     int moveNumberOffset;   // 2 x full-move number - 2, + 1 when Black moved first
     bool setUpPosition;     // the game began from a set-up position
+    bool ended = false;     // the game was ended, and nothing was set up or played since
     // The engine's own progress through the game, kept by the search driver and the book.
     i32 outOfBookPly = -1;  // the ply the book phase counts from; -1 from a set-up until the first search
     u32 firstSearchKeyLow = 0, firstSearchKeyHigh = 0;   // the position of the engine's first search
@@ -44,5 +45,21 @@ struct GameRecord {
 };
 
 extern GameRecord gameRecord;
+
+// The moves a long game's record has dropped from its front to make room (see
+// applyGameMove), kept in order so that the game file can still write the whole
+// game: entry k is the move that led to ply k + 2. Emptied when a position is set
+// up. `dropped` counts every ply dropped since then; when they no longer all fit,
+// the store is given up for the rest of the game (`kept` stays 0) and the game
+// file starts the game at the first position the record still holds.
+constexpr int kDroppedPlyLimit = 4096;
+
+struct DroppedPlies {
+    GameRecordEntry entries[kDroppedPlyLimit];
+    int kept;
+    int dropped;
+};
+
+extern DroppedPlies droppedPlies;
 
 }  // namespace zelmar

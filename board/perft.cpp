@@ -6,6 +6,8 @@
 namespace zelmar {
 
 u64 perft(Position& pos, int depth) {
+    // The tree of depth 0 is the position itself: one leaf.
+    if (depth <= 0) return 1;
     const int ply = static_cast<int>(pos.undoTop - pos.undo);
     int info = 0;
     const int count = pos.inCheck() ? generateEvasions(pos, pos.sideToMove, ply, kModeFullWidth, info)

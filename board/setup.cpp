@@ -13,6 +13,7 @@ namespace zelmar {
 
 CastlingSetup castlingSetup{{{7, 0}, {63, 56}}, false};
 GameRecord gameRecord;
+DroppedPlies droppedPlies;
 
 const Placement& standardPlacement() {
     static const Placement placement = [] {
@@ -214,7 +215,10 @@ int setupPosition(Position& pos, const Placement& given, int side, u32 flags) {
     gameRecord.current = 1;
     gameRecord.plyCount = 1;
     gameRecord.lastIndex = 1;
+    gameRecord.ended = false;
     gameRecord.sideToMove = side;
+    droppedPlies.kept = 0;
+    droppedPlies.dropped = 0;
     GameRecordEntry& record = gameRecord.entries[1];
     record.keyLowBefore = pos.keyLow;
     record.keyHighBefore = pos.keyHigh;

@@ -1,25 +1,24 @@
 #include "book/book_file.h"
 
-#include <fstream>
-#include <iterator>
-
+#include "book/file_bytes.h"
 #include "system/file_commit.h"
 
 namespace zelmar {
+
+std::string bookScratchPath(const std::string& path) { return path + ".new"; }
 
 bool writeBookFile(const std::string& path, const std::vector<BookEntry>& entries) {
     std::vector<u8> bytes(kBookHeaderBytes + kBookEntryBytes * entries.size());
     putLittle(bytes.data(), static_cast<u32>(entries.size()), kBookHeaderBytes);
     for (std::size_t i = 0; i < entries.size(); ++i)
         encodeBookEntry(entries[i], bytes.data() + kBookHeaderBytes + kBookEntryBytes * i);
-    return replaceFile(path, path + ".new", bytes);
+    return replaceFile(path, bookScratchPath(path), bytes);
 }
 
 bool readBookFile(const std::string& path, std::vector<BookEntry>& entries) {
     entries.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    const std::vector<u8> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<u8> bytes;
+    if (!readFileBytes(path, bytes)) return false;
     if (bytes.size() < static_cast<std::size_t>(kBookHeaderBytes)) return false;
     const i32 count = static_cast<i32>(getLittle(bytes.data(), kBookHeaderBytes));
     if (count <= 0) return true;

@@ -11,6 +11,9 @@ namespace zelmar {
 // it only once it is on the disk, so a failed write never leaves half a book.
 bool writeBookFile(const std::string& path, const std::vector<BookEntry>& entries);
 
+// The scratch name writeBookFile writes under before the rename.
+std::string bookScratchPath(const std::string& path);
+
 // Reads every entry of a book file; false when it cannot be read or holds fewer
 // entries than its count says. A negative count is an empty book.
 bool readBookFile(const std::string& path, std::vector<BookEntry>& entries);

@@ -40,6 +40,21 @@ void closeFile() {
     openingBook.bufferEnd = 0;
 }
 
+// A book is its entry count and exactly that many entries: a file whose size
+// does not fit its count (a cut-off book, another program's file, a directory)
+// is not one.
+bool holdsABook(std::FILE* file, i32& entryCount) {
+    u8 header[kBookHeaderBytes];
+    if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(header, 1, kBookHeaderBytes, file) != kBookHeaderBytes ||
+        std::fseek(file, 0, SEEK_END) != 0)
+        return false;
+    const long size = std::ftell(file);
+    const i32 count = static_cast<i32>(getLittle(header, kBookHeaderBytes));
+    if (count < 0 || size != kBookHeaderBytes + static_cast<long>(count) * kBookEntryBytes) return false;
+    entryCount = count;
+    return true;
+}
+
 bool seekEntry(i32 index) {
     const long offset = kBookHeaderBytes + static_cast<long>(index) * kBookEntryBytes;
     return std::fseek(openingBook.file, offset, SEEK_SET) == 0;
@@ -115,11 +130,14 @@ int openBook() {
         book.status |= book.file != nullptr ? kBookReadOnly : kBookNotFound;
     }
     int usable = 0;
-    u8 header[kBookHeaderBytes];
-    if (book.file != nullptr && std::fseek(book.file, 0, SEEK_SET) == 0 &&
-        std::fread(header, 1, kBookHeaderBytes, book.file) == kBookHeaderBytes) {
-        book.entryCount = static_cast<i32>(getLittle(header, kBookHeaderBytes));
-        usable = 1;
+    if (book.file != nullptr) {
+        if (holdsABook(book.file, book.entryCount)) {
+            usable = 1;
+        } else {
+            // Whatever the file is, it is no book to play from or learn into.
+            closeFile();
+            book.status = kBookNotFound;
+        }
     }
     settings.optionFlags = usable ? settings.optionFlags | kOptionOwnBook : settings.optionFlags & ~kOptionOwnBook;
     updateAnnouncement();

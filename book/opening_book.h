@@ -29,7 +29,7 @@ constexpr int bookStyle(u32 optionFlags) { return static_cast<int>((optionFlags 
 
 // Why the book is not fully usable; cleared only when "Book File" is set.
 constexpr u32 kBookReadOnly = 1;   // opened for reading only: learning cannot write
-constexpr u32 kBookNotFound = 2;   // the file could not be opened at all
+constexpr u32 kBookNotFound = 2;   // no book: the file could not be opened, or it is not a book
 
 struct OpeningBook {
     std::FILE* file = nullptr;
@@ -41,8 +41,9 @@ struct OpeningBook {
 extern OpeningBook openingBook;
 
 // Opens the file named by "Book File" (closing any open book), for reading and
-// writing when it may, else for reading only. OwnBook follows: on when the
-// header could be read. Returns 1 for a usable book, else 0.
+// writing when it may, else for reading only. A file whose size does not fit
+// the entry count of its header is not a book: it is closed again and counts as
+// not found. OwnBook follows: on for a book. Returns 1 for a usable book, else 0.
 int openBook();
 // A new "Book File": the read-only and not-found marks are forgotten.
 void resetBookStatus();

@@ -1,8 +1,6 @@
 #include "book/polyglot_book.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <unordered_map>
 
 #include "board/castling.h"
@@ -10,6 +8,7 @@
 #include "board/movegen.h"
 #include "board/root.h"
 #include "board/setup.h"
+#include "book/file_bytes.h"
 #include "book/polyglot_random64.h"
 
 namespace zelmar {
@@ -55,9 +54,8 @@ u64 polyglotKey(const Position& pos) {
 
 bool loadPolyglotBook(const std::string& path, std::vector<PolyglotEntry>& entries) {
     entries.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    const std::vector<u8> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<u8> bytes;
+    if (!readFileBytes(path, bytes)) return false;
     entries.reserve(bytes.size() / kPolyglotEntryBytes);
     for (std::size_t at = 0; at + kPolyglotEntryBytes <= bytes.size(); at += kPolyglotEntryBytes) {
         const u8* b = bytes.data() + at;

@@ -3,7 +3,10 @@
 #include <gtb-probe.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -102,14 +105,57 @@ std::vector<std::string> splitPaths(std::string_view paths) {
     return folders;
 }
 
-// Every table file in every folder, with the folder it lies in.
+u64 littleWord(const unsigned char* bytes, int size) {
+    u64 value = 0;
+    for (int i = size - 1; i >= 0; --i) value = value << 8 | bytes[i];
+    return value;
+}
+
+// What can be checked of a table file without decompressing it. The file opens
+// with a header: the block size (8 bytes at offset 8) and, at offset 32, the
+// offset where the compressed blocks begin (4 bytes). From offset 40 up to there
+// runs the block index, one 4-byte offset per block and one for the end of the
+// last block: it starts where the blocks begin, never runs backwards and ends
+// inside the file. A file cut short, overwritten with zeros or no file at all
+// fails this, and the library would read such a file past its blocks.
+bool tableFileSound(const std::filesystem::path& path) {
+    constexpr std::uintmax_t kBlockSizeAt = 8, kBlocksStartAt = 32, kIndexAt = 40;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size < kIndexAt + 8) return false;
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[kIndexAt];
+    if (!in.read(reinterpret_cast<char*>(header), kIndexAt)) return false;
+    const u64 start = littleWord(header + kBlocksStartAt, 4);
+    if (littleWord(header + kBlockSizeAt, 8) == 0 || start < kIndexAt + 8 || start > size ||
+        (start - kIndexAt) % 4 != 0)
+        return false;
+    std::vector<unsigned char> index(start - kIndexAt);
+    if (!in.read(reinterpret_cast<char*>(index.data()), static_cast<std::streamsize>(index.size()))) return false;
+    u64 previous = start;
+    for (std::size_t at = 0; at < index.size(); at += 4) {
+        const u64 offset = littleWord(index.data() + at, 4);
+        if (at == 0 ? offset != start : offset < previous) return false;
+        previous = offset;
+    }
+    return previous <= size;
+}
+
+// Every sound table file in every folder, with the folder it lies in. A file
+// named like a table that fails the checks is left out, and the interface is
+// told which.
 std::vector<std::pair<TableFile, std::size_t>> scanFolders(const std::vector<std::string>& folders) {
     std::vector<std::pair<TableFile, std::size_t>> found;
     for (std::size_t f = 0; f < folders.size(); ++f) {
         std::error_code error;
         for (std::filesystem::directory_iterator it(folders[f], error), end; !error && it != end; it.increment(error)) {
             TableFile file;
-            if (readTableName(it->path().filename().string(), file)) found.emplace_back(file, f);
+            if (!readTableName(it->path().filename().string(), file)) continue;
+            if (tableFileSound(it->path()))
+                found.emplace_back(file, f);
+            else
+                std::printf("info string damaged table %s left out\n", it->path().c_str());
         }
     }
     return found;

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "board/game_record.h"
@@ -144,15 +147,49 @@ void mergeRecord(int& count, const LearnRecord& entry) {
         *victim = entry;
 }
 
-// The records of the present file; none when it is missing or foreign.
-int readLearningFile() {
-    std::FILE* file = std::fopen(currentEdition().learnFileName, "rb");
-    if (!file) return 0;
+bool nameTaken(const std::string& name) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(name, error));
+}
+
+// The records of the present file; none when it is missing or foreign. `foreign`
+// tells whether something that is not a readable learning file lies under the name.
+int readLearningFile(bool& foreign) {
+    const char* name = currentEdition().learnFileName;
+    std::FILE* file = std::fopen(name, "rb");
+    foreign = false;
+    if (!file) {
+        foreign = nameTaken(name);
+        return 0;
+    }
     int count = 0;
     if (readMagic(file))
         while (count < kLearnCapacity && readRecord(file, learningTable[count])) ++count;
+    else
+        foreign = true;
     std::fclose(file);
     return count;
+}
+
+// A file under the learning file's name that the engine cannot read may be a
+// damaged learning file or someone else's data: before a new learning file takes
+// its name it moves to "<name>.bad" (or "<name>.bad2", ... when that is taken).
+// False when it could not be moved; it then stays where it is.
+bool keepForeignFileAside() {
+    const std::string name = currentEdition().learnFileName;
+    const std::string base = name + ".bad";
+    std::string aside = base;
+    for (int n = 2; nameTaken(aside); ++n) aside = base + std::to_string(n);
+    std::error_code error;
+    std::filesystem::rename(name, aside, error);
+    if (error) {
+        std::printf("info string learning file %s cannot be read and is left as it is: nothing learned is saved\n",
+                    name.c_str());
+        return false;
+    }
+    std::printf("info string learning file %s cannot be read: kept as %s, a new one is started\n", name.c_str(),
+                aside.c_str());
+    return true;
 }
 
 // The complete new file goes to disk under the scratch name first and only then
@@ -179,7 +216,8 @@ void learnRootResult(const Position& root) {
 
 void loadLearning() {
     changed = false;
-    const int count = readLearningFile();
+    bool foreign;
+    const int count = readLearningFile(foreign);
     // The store finds positions by the root's key; the root keeps its own.
     Position& root = rootPosition();
     const u32 keyLow = root.keyLow, keyHigh = root.keyHigh;
@@ -192,9 +230,10 @@ void loadLearning() {
 }
 
 void saveLearning() {
-    int count = readLearningFile();
+    bool foreign;
+    int count = readLearningFile(foreign);
     forEachLockedEntry([&count](int side, const LockedEntry& entry) { mergeRecord(count, recordOf(side, entry)); });
-    if (count > 0) writeLearningFile(count);
+    if (count > 0 && (!foreign || keepForeignFileAside())) writeLearningFile(count);
     changed = false;
 }
 

@@ -25,7 +25,9 @@ void learnRootResult(const Position& root);
 // a missing or foreign file loads nothing. Clears the changed mark.
 void loadLearning();
 // Merges the table's locked entries into the records of the learning file and
-// writes it when there is anything to write. Clears the changed mark.
+// writes it when there is anything to write. A file under that name which is not
+// a readable learning file is first kept aside as "<name>.bad" (said with an
+// "info string"), never overwritten. Clears the changed mark.
 void saveLearning();
 // Something was learned since the last load or save.
 bool learningChanged();

@@ -9,7 +9,9 @@ namespace zelmar {
 // last evaluation among the last two moves of the game record: a lead above two
 // pawns wins, less than three quarters of a pawn either way is a draw, anything
 // between stays open. Without such an evaluation the engine has no colour
-// (kNoEngineColour) and the result stays open.
+// (kNoEngineColour) and the result stays open. A game whose last position (the
+// engine's own last move included) is checkmate or stalemate has the result the
+// rules give, whatever the evaluations say.
 struct GameOutcome {
     int engineColour;
     GameResult result;
@@ -21,9 +23,10 @@ GameOutcome guessOutcome();
 void rememberStartingFen(std::string_view fen);
 
 // The game in the game record is over ("quit", "ucinewgame", a "position" that
-// starts another game): the engine's book moves learn from the judged outcome,
-// the game is counted, and when "AutoSave PGN" is on and it has at least two
-// moves it is appended to the game file in one piece.
+// starts another game): the engine's book moves learn from the judged outcome
+// and, when it has at least two moves, the game is counted (its round) and, with
+// "AutoSave PGN" on, appended to the game file in one piece. A game ended before,
+// with nothing set up or played since, is left alone.
 void endGame();
 
 // A condition the engine cannot recover from: the message (a printf format with

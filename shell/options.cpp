@@ -144,7 +144,8 @@ void setHash(const char* value) {
     // Reallocating wipes the table, so a request for the present size changes nothing.
     if (kilobytes == settings.hashSizeKb) return;
     // The new table holds nothing but, with Position Learning on, the positions of
-    // the learning file; anything learned since the last save is lost.
+    // the learning file: what was learned since the last save goes there first.
+    if ((settings.optionFlags & kOptionPositionLearning) && learningChanged()) saveLearning();
     settings.hashSizeKb = allocateTable(kilobytes);
 }
 

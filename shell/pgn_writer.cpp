@@ -3,13 +3,16 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
+#include "board/game_moves.h"
 #include "board/game_record.h"
 #include "book/opening_book.h"
 #include "editions/edition.h"
 #include "endgame/tablebase.h"
 #include "board/score.h"
 #include "shell/engine_state.h"
+#include "board/fen_writer.h"
 #include "board/move_text.h"
 #include "core/option_flags.h"
 #include "shell/options.h"
@@ -43,7 +46,7 @@ constexpr long kMegabyte = 1024 * 1024;
 
 const char* onOff(u32 flag) { return settings.searchFlags & flag ? "on" : "off"; }
 
-void appendTags(std::string& out, int engineColour, GameResult result, int round, const std::string& startingFen) {
+void appendTags(std::string& out, int engineColour, GameResult result, int round, const std::string* startingFen) {
     const char* engine = currentEdition().engineName;
     const LocalDate date = localDate();
     appendf(out, "[Event \"%s\"]\n", currentEdition().pgnFileName);
@@ -60,7 +63,7 @@ void appendTags(std::string& out, int engineColour, GameResult result, int round
         if (limited) appendf(out, "[BlackElo \"%d\"]\n", settings.eloValue);
     }
     appendf(out, "[Result \"%s\"]\n", resultText(result));
-    if (gameRecord.setUpPosition) appendf(out, "[SetUp \"1\"]\n[FEN \"%s\"]\n", startingFen.c_str());
+    if (startingFen) appendf(out, "[SetUp \"1\"]\n[FEN \"%s\"]\n", startingFen->c_str());
 }
 
 // The settings the engine played with, from its last search.
@@ -113,14 +116,37 @@ void appendEvaluation(std::string& line, const GameRecordEntry& entry) {
     }
 }
 
+// Whether the store of dropped plies holds every move the record has dropped, so
+// the game can be written from its start.
+bool wholeGameKept() { return droppedPlies.kept == droppedPlies.dropped; }
+
+// The plies of the movetext from the index 2 on, after the two entries before the
+// first of them, whose clocks start the time count: the whole game when every
+// dropped move was kept, else the moves the record holds.
+std::vector<const GameRecordEntry*> pliesToWrite() {
+    static const GameRecordEntry noMove{};
+    std::vector<const GameRecordEntry*> plies;
+    if (droppedPlies.dropped > 0 && wholeGameKept()) {
+        plies = {&noMove, &noMove};
+        for (int k = 0; k < droppedPlies.kept; ++k) plies.push_back(&droppedPlies.entries[k]);
+    } else {
+        plies = {&gameRecord.entries[0], &gameRecord.entries[1]};
+    }
+    for (int i = 2; i <= gameRecord.lastIndex; ++i) plies.push_back(&gameRecord.entries[i]);
+    return plies;
+}
+
 void appendMovetext(std::string& out) {
+    const std::vector<const GameRecordEntry*> plies = pliesToWrite();
+    // The ply count of the game at the movetext's index 0.
+    const int plyBase = gameRecord.moveNumberOffset + (wholeGameKept() ? 0 : droppedPlies.dropped);
     std::string line;
-    for (int i = 2; i <= gameRecord.lastIndex; ++i) {
-        const GameRecordEntry& entry = gameRecord.entries[i];
+    for (std::size_t i = 2; i < plies.size(); ++i) {
+        const GameRecordEntry& entry = *plies[i];
         std::string move = shortMoveText(entry);
         if ((entry.flags & kResultCodeMask) == kResultCheckmate && !move.empty()) move.back() = '#';
 
-        const int n = gameRecord.moveNumberOffset + i;
+        const int n = plyBase + static_cast<int>(i);
         if (n % 2 == 0)
             appendf(line, "%d.", n / 2);
         else if (i == 2)
@@ -128,7 +154,7 @@ void appendMovetext(std::string& out) {
         line += move;
         line += ' ';
 
-        appendTime(line, static_cast<long>(entry.clock) - static_cast<long>(gameRecord.entries[i - 2].clock));
+        appendTime(line, static_cast<long>(entry.clock) - static_cast<long>(plies[i - 2]->clock));
         if (entry.flags & kRecordHasEval) {
             appendEvaluation(line, entry);
         } else {
@@ -150,7 +176,15 @@ void appendMovetext(std::string& out) {
 
 std::string pgnGameText(int engineColour, GameResult result, int round, const std::string& startingFen) {
     std::string out;
-    appendTags(out, engineColour, result, round, startingFen);
+    if (wholeGameKept()) {
+        appendTags(out, engineColour, result, round, gameRecord.setUpPosition ? &startingFen : nullptr);
+    } else {
+        // The game's opening moves are gone: it starts at the first position the record holds.
+        static Position held;
+        positionBeforeRecord(held);
+        const std::string fen = fenText(held, (gameRecord.moveNumberOffset + droppedPlies.dropped + 2) / 2);
+        appendTags(out, engineColour, result, round, &fen);
+    }
     appendSettings(out);
     appendMovetext(out);
     appendf(out, "%s\n\n", resultText(result));

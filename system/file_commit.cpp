@@ -14,10 +14,13 @@ bool replaceFile(const std::string& path, const std::string& scratch, std::span<
     if (!file) return false;
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && commitFile(file);
     if (std::fclose(file) != 0) written = false;
-    std::error_code error;
-    if (written) std::filesystem::rename(scratch, path, error);
-    if (!written || error) std::filesystem::remove(scratch, error);
-    return written && !error;
+    std::error_code renameError;
+    if (written) std::filesystem::rename(scratch, path, renameError);
+    const bool replaced = written && !renameError;
+    // The clean-up has an error code of its own: a failed rename stays a failure.
+    std::error_code removeError;
+    if (!replaced) std::filesystem::remove(scratch, removeError);
+    return replaced;
 }
 
 }  // namespace zelmar

@@ -19,6 +19,7 @@
 #include "board/root.h"
 #include "board/tables.h"
 #include "board/fen_reader.h"
+#include "tests/shell/run_engine.h"
 
 namespace zelmar {
 namespace {
@@ -614,6 +615,31 @@ TEST(MoveGenPerft, QuickSuiteCounts) {
         if (row.fen == "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1" && row.depth == 3) expected = 9477;
         Position& pos = loadFen(row.fen);
         EXPECT_EQ(perft(pos, row.depth), expected) << row.fen << " depth " << row.depth;
+    }
+}
+
+// Depth 0 counts the position itself; the tool takes only whole numbers from 0
+// up as depths and answers anything else with its usage line.
+TEST(MoveGenPerft, DepthZeroIsOneLeafAndTheToolRefusesOtherDepths) {
+    EXPECT_EQ(perft(loadFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), 0), 1u);
+    const std::string usage = "usage: zelmar-perft FEN DEPTH | zelmar-perft --suite FILE\n";
+    struct Case {
+        const char* depth;
+        bool counted;
+        const char* nodes;
+    };
+    const Case cases[] = {{"0", true, "nodes 1 "}, {"2", true, "nodes 400 "}, {"-1", false, ""},
+                          {"two", false, ""},      {"3x", false, ""},        {"", false, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("depth \"") + c.depth + "\"");
+        testing::RunOptions options;
+        options.arguments = {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", c.depth};
+        const testing::ProgramRun run = testing::runProgram(ZELMAR_BUILD_DIR "/zelmar-perft", "", options);
+        EXPECT_EQ(run.exitStatus, c.counted ? 0 : 2);
+        EXPECT_EQ(run.output.rfind(c.nodes, 0), 0u) << run.output;
+        if (!c.counted) {
+            EXPECT_EQ(run.output, "");
+        }
     }
 }
 

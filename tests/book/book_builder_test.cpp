@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "book/book_file.h"
+#include "book/polyglot_book.h"
 
 namespace zelmar {
 namespace {
@@ -97,6 +98,16 @@ TEST(BookFile, WritesCountAndLittleEndianEntriesInPlace) {
     std::filesystem::resize_file(path, bytes.size() - 1);
     EXPECT_FALSE(readBookFile(path.string(), read));
     std::filesystem::remove(path);
+}
+
+// A file whose reading fails part-way (here a directory, which opens but cannot be
+// read) is no book of either format: the readers say so instead of throwing.
+TEST(BookFile, AFileThatCannotBeReadIsRefused) {
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    std::vector<BookEntry> book;
+    EXPECT_FALSE(readBookFile(folder, book));
+    std::vector<PolyglotEntry> polyglot;
+    EXPECT_FALSE(loadPolyglotBook(folder, polyglot));
 }
 
 }  // namespace

@@ -44,18 +44,31 @@ std::string statusLines(const char* status, int positions) {
 }
 
 // "Book File" forgets what the previous book's opening said, opens the new file
-// and prints both status lines; OwnBook follows whether the header could be read.
-// Only a book whose reads succeed gives moves.
+// and prints both status lines. Only a file whose size fits its entry count is a
+// book; anything else is announced as no book at all, with OwnBook off.
 TEST_F(BookTest, BookFileOpensTheBookAndPrintsItsState) {
     testing::writeFixtureBook("three.zbk",
                               std::vector<BookLine>{{"", "e2e4", 7, learningByte(20)}, {"", "d2d4", 1}, {"e2e4", "e7e5", 7}});
     testing::writeFixtureBook("empty.zbk", std::vector<BookEntry>{});
+    std::ofstream("nothing.zbk", std::ios::binary);
     std::ofstream("short.zbk", std::ios::binary) << "\x02";
-    // A header that promises 6 entries where 4 are stored: the window read falls
-    // short, and a short read finds nothing.
+    std::ofstream("two bytes.zbk", std::ios::binary) << std::string("\x01\x00", 2);
+    // A header that promises 6 entries where 4 are stored.
     const BookLine e4 = {"", "e2e4", 7, learningByte(20)};
     testing::writeFixtureBook("truncated.zbk", std::vector<BookLine>{e4, e4, e4, e4});
     std::fstream("truncated.zbk", std::ios::binary | std::ios::in | std::ios::out) << "\x06";
+    // The largest count with three entries behind it, and a count of -1.
+    testing::writeFixtureBook("huge count.zbk", std::vector<BookLine>{e4, e4, e4});
+    std::fstream("huge count.zbk", std::ios::binary | std::ios::in | std::ios::out) << "\xFF\xFF\xFF\x7F";
+    std::ofstream("negative count.zbk", std::ios::binary) << "\xFF\xFF\xFF\xFF";
+    // Three Polyglot entries of 16 bytes for the start position, and noise.
+    std::string polyglot;
+    for (int i = 0; i < 3; ++i) polyglot += std::string("\x46\x3b\x96\x18\x16\x91\xfc\x9c\x03\x1c\x00\x10\0\0\0\0", 16);
+    std::ofstream("book.bin", std::ios::binary) << polyglot;
+    std::string noise;
+    for (int i = 0; i < 101; ++i) noise += static_cast<char>(i * 97 + 13);
+    std::ofstream("noise.zbk", std::ios::binary) << noise;
+    std::filesystem::create_directory("folder.zbk");
     struct Case {
         const char* name;
         const char* status;
@@ -67,8 +80,16 @@ TEST_F(BookTest, BookFileOpensTheBookAndPrintsItsState) {
         {"absent.zbk", "NO BOOK FOUND", 0, false, ""},
         {"three.zbk", "Loaded OK", 3, true, "e2e4"},
         {"empty.zbk", "Loaded OK", 0, true, ""},
-        {"short.zbk", "Loaded OK", 0, false, ""},
-        {"truncated.zbk", "Loaded OK", 6, true, ""},
+        {"nothing.zbk", "NO BOOK FOUND", 0, false, ""},
+        {"short.zbk", "NO BOOK FOUND", 0, false, ""},
+        {"two bytes.zbk", "NO BOOK FOUND", 0, false, ""},
+        {"truncated.zbk", "NO BOOK FOUND", 0, false, ""},
+        {"huge count.zbk", "NO BOOK FOUND", 0, false, ""},
+        {"negative count.zbk", "NO BOOK FOUND", 0, false, ""},
+        {"book.bin", "NO BOOK FOUND", 0, false, ""},
+        {"noise.zbk", "NO BOOK FOUND", 0, false, ""},
+        {"folder.zbk", "NO BOOK FOUND", 0, false, ""},
+        {"three.zbk", "Loaded OK", 3, true, "e2e4"},
         {"absent.zbk", "NO BOOK FOUND", 0, false, ""},
     };
     for (const Case& c : cases) {
@@ -77,6 +98,7 @@ TEST_F(BookTest, BookFileOpensTheBookAndPrintsItsState) {
         EXPECT_EQ((settings.optionFlags & kOptionOwnBook) != 0, c.ownBook) << c.name;
         EXPECT_EQ(bookChoice(setUpBookPosition("")), c.startMove) << c.name;
     }
+    EXPECT_EQ(testing::readWholeFile("book.bin"), polyglot) << "a file that is no book is only read";
 }
 
 // A book that can only be read still gives moves, but learning never writes it.

@@ -270,15 +270,15 @@ TEST_F(Tablebases, PathListsFindTheirTables) {
 }
 
 // A material whose probe comes back without a value (here from a file cut
-// short) is not asked again with that side to move until the next set-up; the
-// same material with the other side to move, and with the colours exchanged,
-// keep their own bits.
+// short after the tables were registered) is not asked again with that side to
+// move until the next set-up; the same material with the other side to move,
+// and with the colours exchanged, keep their own bits.
 TEST_F(Tablebases, MaterialWithoutValueIsClosedForItsSideToMove) {
     testing::TemporaryFolder cut;
     fs::copy_file(kTables + "/krk.gtb.cp4", cut.path() + "/krk.gtb.cp4");
     fs::copy_file(kTables + "/kqk.gtb.cp4", cut.path() + "/kqk.gtb.cp4");
-    fs::resize_file(fs::path(cut.path()) / "kqk.gtb.cp4", 3000);
     ASSERT_EQ(useTables(cut.path()), 3);
+    fs::resize_file(fs::path(cut.path()) / "kqk.gtb.cp4", 3000);
 
     struct Case {
         const char* fen;

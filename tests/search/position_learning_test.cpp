@@ -333,19 +333,29 @@ TEST_F(PositionLearning, ClearHashKeepsLearnedResults) {
 }
 
 // A new Hash size brings back what the file holds; what was learned since the
-// last save is gone. Without Position Learning nothing is loaded.
-TEST_F(PositionLearning, HashChangeReloadsTheFile) {
+// last save goes to the file first, so the file at quit holds what was learned
+// before and after the change. Without Position Learning nothing is loaded.
+TEST_F(PositionLearning, HashChangeSavesAndReloadsTheFile) {
     const FileRecord saved{21, 0x400, kE2E4, 64, 70, 0x8000 | 4 << 8 | kBoundExact};
     storeRecord(White, saved);
     saveLearning();
-    const std::vector<Locked> inFile = lockedEntries();
     learn({20, 90, 90, 4, kStateNewBest});
-    ASSERT_EQ(lockedEntries().size(), 2u);
+    const std::vector<Locked> before = lockedEntries();
+    ASSERT_EQ(before.size(), 2u);
 
     setOption("Hash value 2");
     EXPECT_EQ(settings.hashSizeKb, 2048u);
-    EXPECT_EQ(lockedEntries(), inFile);
+    EXPECT_EQ(lockedEntries(), before);
     EXPECT_FALSE(learningChanged());
+
+    playPlies(1);
+    learn({-20, 90, 90, 4, kStateNewBest});
+    ASSERT_TRUE(learningChanged());
+    saveLearning();   // as at quit
+    clearTable(false);
+    loadLearning();
+    EXPECT_EQ(lockedEntries().size(), 3u);
+    EXPECT_EQ(fileBytes().size(), 4u + 3 * 16u);
 
     setOption("Position Learning value false");
     setOption("Hash value 1");
@@ -374,7 +384,10 @@ TEST_F(PositionLearning, OptionSwitchSavesAndLoads) {
 }
 
 // Damaged files load what they hold in whole records; the next save writes a
-// sound file in their place.
+// sound file in their place. A file that does not start with the magic number
+// is nobody's learning file the engine can read: before the new file takes its
+// name it is kept, byte for byte, under "<name>.bad" (the next free ".badN"
+// when that is taken).
 TEST_F(PositionLearning, DamagedFilesLoadWholeRecordsOnly) {
     const FileRecord a{31, 0x500, kE2E4, 50, 70, 0x8000 | 4 << 8 | kBoundExact};
     const FileRecord b{32, 0x600, kG1F3, -30, 99, kRecordBlack | 0x8000 | 8 << 8 | kBoundLower};
@@ -384,12 +397,17 @@ TEST_F(PositionLearning, DamagedFilesLoadWholeRecordsOnly) {
         std::string content;
         size_t loaded;
         std::string saved;
+        const char* aside;   // where the old content is kept, or nullptr
     };
+    const std::string bad = learnFile() + ".bad";
     const Case cases[] = {
-        {"shorter than the magic number", kMagicBytes.substr(0, 2), 0, kMagicBytes + bytesOf(added)},
-        {"a foreign magic number", littleEndian(0x12345678, 4) + bytesOf(a), 0, kMagicBytes + bytesOf(added)},
+        {"shorter than the magic number", kMagicBytes.substr(0, 2), 0, kMagicBytes + bytesOf(added), ".bad"},
+        {"a foreign magic number", littleEndian(0x12345678, 4) + bytesOf(a), 0, kMagicBytes + bytesOf(added),
+         ".bad2"},
+        {"one flipped bit in the magic number", littleEndian(0x4A85F356, 4) + bytesOf(a) + bytesOf(b), 0,
+         kMagicBytes + bytesOf(added), ".bad3"},
         {"a partial last record", kMagicBytes + bytesOf(a) + bytesOf(b) + "\x01\x02\x03\x04\x05\x06\x07", 2,
-         kMagicBytes + bytesOf(a) + bytesOf(b) + bytesOf(added)},
+         kMagicBytes + bytesOf(a) + bytesOf(b) + bytesOf(added), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -399,9 +417,19 @@ TEST_F(PositionLearning, DamagedFilesLoadWholeRecordsOnly) {
         EXPECT_EQ(lockedEntries().size(), c.loaded);
 
         storeRecord(White, added);
+        ::testing::internal::CaptureStdout();
         saveLearning();
+        const std::string said = ::testing::internal::GetCapturedStdout();
         EXPECT_TRUE(fileBytes() == c.saved);
+        if (c.aside) {
+            EXPECT_EQ(readWholeFile(learnFile() + c.aside), c.content);
+            EXPECT_EQ(said, "info string learning file " + learnFile() + " cannot be read: kept as " + learnFile() +
+                                c.aside + ", a new one is started\n");
+        } else {
+            EXPECT_EQ(said, "");
+        }
     }
+    for (const char* aside : {".bad", ".bad2", ".bad3"}) std::filesystem::remove(learnFile() + aside);
 }
 
 // With no locked entry and no record there is nothing to write: a missing file

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -12,6 +17,7 @@
 
 #include "board/game_moves.h"
 #include "board/game_record.h"
+#include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/root.h"
 #include "board/tables.h"
@@ -220,6 +226,39 @@ TEST(GameOutcome, JudgesTheGameFromTheEngineLastEvaluation) {
     setUpNewGame();
 }
 
+// Checkmate or stalemate in the last position of the record, reached by the
+// engine's own last move even when that has been taken back after "bestmove",
+// gives the result of the rules, whatever the evaluations said.
+TEST(GameOutcome, MateOrStalemateOnTheBoardDecides) {
+    struct Case {
+        const char* name;
+        const char* position;
+        bool takenBack;   // the last move is the engine's, taken back after its search
+        int score;        // the engine's evaluation of the last move, from its side
+        GameResult result;
+    };
+    const Case cases[] = {
+        {"Black mates", "startpos moves f2f3 e7e5 g2g4 d8h4", false, 0, kResultBlackWins},
+        {"Black's mating move taken back", "startpos moves f2f3 e7e5 g2g4 d8h4", true, 30, kResultBlackWins},
+        {"White mates", "fen 7k/8/6K1/8/8/8/8/R7 w - - 0 1 moves a1a8", true, -500, kResultWhiteWins},
+        {"stalemate", "fen 7k/8/6K1/8/8/8/8/5Q2 w - - 0 1 moves f1f7", false, 900, kResultDraw},
+        {"stalemate by the engine's move", "fen 7k/8/6K1/8/8/8/8/5Q2 w - - 0 1 moves f1f7", true, 900, kResultDraw},
+        {"no end on the board", "fen 7k/8/6K1/8/8/8/8/5Q2 w - - 0 1 moves f1f6", true, 900, kResultUnknown},
+    };
+    initTables();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::memset(static_cast<void*>(gameRecord.entries), 0, sizeof gameRecord.entries);
+        positionCommand(c.position);
+        GameRecordEntry& last = gameRecord.entries[gameRecord.current];
+        last.score = static_cast<i16>(c.score);
+        last.flags |= kRecordHasEval;
+        if (c.takenBack) takeBackGameMove();
+        EXPECT_EQ(guessOutcome().result, c.result);
+    }
+    setUpNewGame();
+}
+
 // The engine's name goes to the colour it played (Black when it has none), with
 // its Elo beside it while its strength is limited.
 TEST_F(GameLog, NamesThePlayersByTheEngineColour) {
@@ -328,31 +367,35 @@ TEST_F(GameLog, SetUpGameNamesItsStartAndMoveNumbers) {
     EXPECT_EQ(gameFile().find("[SetUp"), std::string::npos) << gameFile();
 }
 
-// Saving the same game again writes it again, but the engine's evaluations only
-// once; the second copy has no engine colour and no result any more.
-TEST_F(GameLog, WritesTheEvaluationsOfASavedGameOnlyOnce) {
+// A game is saved once: ended again with nothing set up or played since (for
+// example "ucinewgame" followed by "quit") it is not written again, and the
+// next game written is the next round.
+TEST_F(GameLog, SavesAGameOnlyOnce) {
     positionCommand("startpos moves e2e4 e7e5 g1f3");
     evaluate(2, 2, 1, kBook);
     evaluate(4, 400, 11);
     endGame();
     endGame();
-    const std::string file = gameFile();
-    const std::size_t second = file.find("[Event", 1);
-    ASSERT_NE(second, std::string::npos) << file;
-    EXPECT_EQ(movetextOf(file.substr(0, second)), "1.e4 {0 0.01/1} e5 {0} 2.Nf3 {0 3.12/11} \n1-0\n\n");
-    EXPECT_EQ(movetextOf(file.substr(second)), "1.e4 {0} e5 {0} 2.Nf3 {0} \n*\n\n");
+    const std::string once = gameFile();
+    EXPECT_EQ(countOf(once, "[Event "), 1) << once;
+    EXPECT_EQ(movetextOf(once), "1.e4 {0 0.01/1} e5 {0} 2.Nf3 {0 3.12/11} \n1-0\n\n");
 
-    // Consecutive rounds.
-    std::smatch first, next;
+    positionCommand("startpos moves d2d4 d7d5");
+    endGame();
+    const std::string file = gameFile();
+    ASSERT_EQ(file.rfind(once, 0), 0u);
+    const std::string next = file.substr(once.size());
+    EXPECT_EQ(movetextOf(next), "1.d4 {0} d5 {0} \n*\n\n");
+    std::smatch first, second;
     const std::regex round("\\[Round \"(\\d+)\"\\]");
-    const std::string a = file.substr(0, second), b = file.substr(second);
-    ASSERT_TRUE(std::regex_search(a, first, round));
-    ASSERT_TRUE(std::regex_search(b, next, round));
-    EXPECT_EQ(std::stoi(next[1]), std::stoi(first[1]) + 1);
+    ASSERT_TRUE(std::regex_search(once, first, round));
+    ASSERT_TRUE(std::regex_search(next, second, round));
+    EXPECT_EQ(std::stoi(second[1]), std::stoi(first[1]) + 1);
 }
 
 // Nothing is written for a game of fewer than two moves, nor with "AutoSave PGN"
-// off; such games are counted all the same.
+// off. A game of two moves or more counts as a round whether it is written or
+// not; a shorter one does not count.
 TEST_F(GameLog, SavesOnlyGamesOfTwoMovesWithAutoSaveOn) {
     struct Case {
         const char* moves;
@@ -383,13 +426,14 @@ TEST_F(GameLog, SavesOnlyGamesOfTwoMovesWithAutoSaveOn) {
     };
     const int before = lastRound();
     settings.fileFlags = 0;
+    positionCommand("startpos moves d2d4 d7d5");
     endGame();
     settings.fileFlags = kFileAutoSavePgn;
     positionCommand("startpos moves e2e4");
     endGame();
     positionCommand("startpos moves e2e4 e7e5");
     endGame();
-    EXPECT_EQ(lastRound(), before + 3);
+    EXPECT_EQ(lastRound(), before + 2);
 }
 
 // A game is judged once: after its end, saved or not, the same game ended again
@@ -426,6 +470,7 @@ TEST_F(GameLog, CommandsThatEndTheGame) {
          {"position startpos moves e2e4 e7e5", "ucinewgame", "position startpos moves d2d4 d7d5", "quit"},
          2},
         {"ucinewgame after one move", {"position startpos moves e2e4", "ucinewgame"}, 0},
+        {"ucinewgame, then quit", {"position startpos moves e2e4 e7e5", "ucinewgame", "quit"}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -443,6 +488,112 @@ TEST_F(GameLog, CommandsThatEndTheGame) {
     dispatchCommand("position startpos moves d2d4");
     EXPECT_EQ(movetextOf(gameFile()), "1.e4 {0} e5 {0} 2.Nf3 {0} \n*\n\n");
     shellState.quitFlag = 0;
+}
+
+// Ends the game in a process whose files cannot grow past `bytes`, as on a
+// disk that is full, then exits.
+[[noreturn]] void endGameWithFilesUpTo(rlim_t bytes) {
+    const rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_IGN);
+    dup2(2, 1);   // what the engine tells the interface, where the death test reads
+    endGame();
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+// A disk that takes only part of a game (here a file size limit, with the
+// signal it raises ignored) leaves the game file as it was, says so, and the
+// next game that fits is appended whole.
+TEST_F(GameLog, AFullDiskLeavesTheFileWithWholeGamesOnly) {
+    const std::string path = folder.path() + "/Z12MP.pgn";
+    const std::string old = "[Event \"Z12MP.pgn\"]\n\n1.e4 {0} \n*\n\n";
+    std::ofstream(path, std::ios::binary) << old;
+    positionCommand("startpos moves e2e4 e7e5 g1f3");
+    EXPECT_EXIT(endGameWithFilesUpTo(old.size() + 100), ::testing::ExitedWithCode(0),
+                "Z12MP.pgn could not be written whole");
+    EXPECT_EQ(gameFile(), old);
+
+    endGame();
+    const std::string file = gameFile();
+    ASSERT_EQ(file.rfind(old, 0), 0u);
+    EXPECT_EQ(countOf(file, "[Event "), 2);
+    EXPECT_EQ(movetextOf(file.substr(old.size())), "1.e4 {0} e5 {0} 2.Nf3 {0} \n*\n\n");
+}
+
+// A random legal game of `plies` plies from the start position, played on the
+// game record from a fixed seed: quiet moves that can be taken back, and a pawn
+// move or a capture once `quietRun` plies have passed without one. No move
+// promotes, mates or stalemates, so the game can go on.
+void playRandomGame(int plies, int quietRun) {
+    setUpNewGame();
+    Position& root = rootPosition();
+    u32 seed = 12345;
+    int sinceIrreversible = 0;
+    for (int ply = 0; ply < plies; ++ply) {
+        std::vector<Move> quiet, irreversible;
+        const int at = static_cast<int>(root.undoTop - root.undo);
+        const int count = generateAll(root, root.sideToMove, at, kModeFullWidth);
+        const std::vector<ScoredMove> list(root.listStart[at], root.listStart[at] + count);
+        for (const ScoredMove& scored : list) {
+            const Move move = scored.move;
+            if (isPromotion(move)) continue;
+            const bool resets = root.pieceType[moveFrom(move)] == Pawn || root.pieceType[moveTo(move)] != NoPiece;
+            make(root, move);
+            const bool playable = !leftKingAttacked(root) && !noLegalMove(root);
+            unmake(root);
+            if (playable) (resets ? irreversible : quiet).push_back(move);
+        }
+        const bool reset = !irreversible.empty() && (quiet.empty() || sinceIrreversible >= quietRun);
+        const std::vector<Move>& choice = reset ? irreversible : quiet;
+        ASSERT_FALSE(choice.empty()) << "no move at ply " << ply;
+        seed = seed * 1664525u + 1013904223u;
+        ASSERT_TRUE(applyGameMove(choice[(seed >> 8) % choice.size()])) << "ply " << ply;
+        sinceIrreversible = reset ? 0 : sinceIrreversible + 1;
+    }
+}
+
+// A game far longer than the game record: the record drops its opening moves as
+// it goes, and the game file still holds a game that replays move by move with
+// every move legal (checked by the team's PGN checker). While the dropped moves
+// fit their store the whole game is written from the start position; a game
+// beyond that starts at the first position the record holds, named in FEN with
+// the move number the movetext goes on with.
+TEST_F(GameLog, ALongGameIsWrittenSoThatItReplays) {
+    struct Case {
+        int plies;
+        int quietRun;
+        bool fromStart;
+    };
+    const Case cases[] = {{700, 40, true}, {kDroppedPlyLimit + 600, 150, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plies);
+        std::filesystem::remove(folder.path() + "/Z12MP.pgn");
+        playRandomGame(c.plies, c.quietRun);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_GT(droppedPlies.dropped, 0);
+        endGame();
+        const std::string game = gameFile();
+        const std::string moves = movetextOf(game);
+        const std::size_t fen = game.find("[SetUp \"1\"]\n[FEN \"");
+        if (c.fromStart) {
+            EXPECT_EQ(fen, std::string::npos) << game.substr(0, 400);
+            EXPECT_EQ(moves.rfind("1.", 0), 0u) << moves.substr(0, 200);
+            EXPECT_EQ(countOf(moves, "."), c.plies / 2) << "a move number for every White move";
+        } else {
+            ASSERT_NE(fen, std::string::npos) << game.substr(0, 400);
+            const std::string fenText = game.substr(fen + 18, game.find('"', fen + 18) - fen - 18);
+            const std::string fullMove = fenText.substr(fenText.rfind(' ') + 1);
+            const bool blackToMove = fenText.find(" b ") != std::string::npos;
+            EXPECT_EQ(moves.rfind(fullMove + (blackToMove ? "..." : "."), 0), 0u) << fenText << "\n" << moves;
+            EXPECT_EQ(std::stoi(fullMove), (droppedPlies.dropped + 2) / 2);
+        }
+        testing::RunOptions options;
+        options.arguments = {"python3", ZELMAR_SHARED_DIR "/tools/match/pgncheck.py", folder.path() + "/Z12MP.pgn"};
+        const testing::ProgramRun check = testing::runProgram("/usr/bin/env", "", options);
+        EXPECT_EQ(check.exitStatus, 0) << check.output;
+        EXPECT_NE(check.output.find("1 games, 0 faulty"), std::string::npos) << check.output;
+    }
 }
 
 // A fatal error leaves its message in "debug.txt" and in the game file, saves the
@@ -513,6 +664,34 @@ TEST_F(GameLog, SavesAGameTheEnginePlayed) {
         EXPECT_EQ(std::string(uciMoveText(legal)), played[i] + " ");
         ASSERT_TRUE(applyGameMove(legal));
     }
+}
+
+// A session of the built engine: an empty "game" before the first
+// "ucinewgame", then a game the engine ends with its mating move, which it takes
+// back after "bestmove" and which no "position" replays; then "ucinewgame" and
+// "quit". The file holds that one game, as round 1, won by the mating side.
+TEST(GameLogSession, TheEngineMatingMoveWinsAndTheGameIsSavedOnce) {
+    testing::TemporaryFolder appData;
+    const std::string data = appData.path() + "/ZELMAR Chess";
+    std::filesystem::create_directory(data);
+    std::vector<testing::InputPiece> pieces(3);
+    pieces[0].text = "uci\nucinewgame\nposition fen 7k/8/6K1/8/8/8/8/R7 w - - 0 1 moves a1b1 h8g8 b1a1 g8h8\n"
+                     "go wtime 10000 btime 10000\n";
+    pieces[1].text = "ucinewgame\nquit\n";
+    pieces[1].awaitOutput = "bestmove";
+    pieces[1].awaitLimitMs = 15000;
+    testing::RunOptions options;
+    options.environment = {{"APPDATA", appData.path()}};
+    const testing::ProgramRun run = testing::runProgram(ZELMAR_BUILD_DIR "/zelmar12mp", pieces, options);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_NE(run.output.find("bestmove a1a8"), std::string::npos) << run.output;
+
+    const std::string file = testing::readWholeFile(data + "/Z12MP.pgn").value_or("");
+    EXPECT_EQ(countOf(file, "[Event "), 1) << file;
+    EXPECT_NE(file.find("[Round \"1\"]\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("[Result \"1-0\"]\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("3.Ra8# "), std::string::npos) << file;
+    EXPECT_TRUE(file.ends_with("\n1-0\n\n")) << file;
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // search thread and with two. Skipped without the tables (package gaviotatb).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <regex>
 #include <string>
@@ -128,6 +130,58 @@ TEST(TablebaseProtocol, SearchesReportTableHitsAndTheTablesMateWithOneAndTwoThre
             EXPECT_EQ(tableValueAfter(c.fen, report.bestmove), kTableMatedBase + c.mate - 1) << report.bestmove;
         }
     }
+}
+
+// Files named like tables that are none (zeros, a table cut short, a folder) are
+// left out when the tables are registered, each named in an "info string"; the
+// sound table beside them still mates, and searches in the endings of the bad
+// files simply go on without a table.
+TEST(TablebaseProtocol, DamagedTableFilesAreLeftOutAndTheSoundOnesStillMate) {
+    if (!std::filesystem::exists(kTables)) GTEST_SKIP() << "no endgame tables in " << kTables;
+    testing::TemporaryFolder tables;
+    const std::string mixed = tables.path() + "/mixed", zeroed = tables.path() + "/zeroed";
+    std::filesystem::create_directories(mixed + "/knk.gtb.cp4");
+    std::filesystem::create_directory(zeroed);
+    std::filesystem::copy_file(kTables + "/krk.gtb.cp4", mixed + "/krk.gtb.cp4");
+    const std::string zeros(64, '\0');
+    std::ofstream(mixed + "/kqk.gtb.cp4", std::ios::binary) << zeros;
+    std::ofstream(zeroed + "/krk.gtb.cp4", std::ios::binary) << zeros;
+    std::ofstream(mixed + "/kbk.gtb.cp4", std::ios::binary)
+        << testing::readWholeFile(kTables + "/kbk.gtb.cp4").value().substr(0, 1000);
+
+    const std::string krk = "position fen 4k3/8/8/8/8/8/8/4K2R w - - 0 1\n";
+    const std::vector<InputPiece> pieces = {
+        after("", 0, "uci\n"),
+        after("uciok", 15000, "setoption name NalimovPath value " + mixed + "\n" + krk + "go depth 6\n"),
+        after("bestmove", 8000, "position fen 4k3/8/8/8/8/8/8/4KQ2 w - - 0 1\ngo depth 5\n"),
+        after("bestmove", 8000, "position fen 4k3/8/8/8/8/8/8/4KB2 w - - 0 1\ngo depth 5\n"),
+        after("bestmove", 8000, "setoption name NalimovPath value " + zeroed + "\n" + krk + "go depth 5\n"),
+        after("bestmove", 8000, "quit\n"),
+    };
+    testing::TemporaryFolder appData;
+    std::filesystem::create_directory(appData.path() + "/ZELMAR Chess");
+    testing::RunOptions options;
+    options.environment = {{"APPDATA", appData.path()}};
+    const testing::ProgramRun run = testing::runProgram(kProgram, pieces, options);
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+
+    std::vector<std::string> notes, searchEnds;
+    std::string firstMateLine;
+    for (const std::string& line : testing::splitLines(run.output)) {
+        if (line.rfind("info string ", 0) == 0) notes.push_back(line);
+        if (line.rfind("bestmove ", 0) == 0) searchEnds.push_back(line);
+        if (searchEnds.empty() && line.find(" score mate ") != std::string::npos) firstMateLine = line;
+    }
+    std::sort(notes.begin(), notes.end());
+    const std::vector<std::string> expected = {
+        "info string damaged table " + mixed + "/kbk.gtb.cp4 left out",
+        "info string damaged table " + mixed + "/knk.gtb.cp4 left out",
+        "info string damaged table " + mixed + "/kqk.gtb.cp4 left out",
+        "info string damaged table " + zeroed + "/krk.gtb.cp4 left out",
+    };
+    EXPECT_EQ(notes, expected);
+    EXPECT_EQ(searchEnds.size(), 4u) << run.output;
+    EXPECT_NE(firstMateLine.find(" score mate 11 "), std::string::npos) << firstMateLine;
 }
 
 }  // namespace
