@@ -10,7 +10,7 @@ struct Edition {
     const char* pgnFileName;       // game log
     const char* learnFileName;     // position learning file
     const char* defaultBookFile;   // "Book File" default
-    bool hasSharpenPv;             // the "Sharpen PV" option is announced
+    bool hasSharpenPv;             // the "Sharpen PV" option is offered (announced and set)
     std::uint32_t defaultOptionFlags;  // option flag word after a default reset
     // Opposite-coloured bishops: the main edition keeps part of the material lead
     // in the score; the second edition only damps the positional score.

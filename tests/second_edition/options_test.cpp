@@ -68,6 +68,8 @@ TEST_F(OptionsTest, SecondEditionIgnoresSharpenPv) {
     EXPECT_EQ(settings.optionFlags, flags);
 }
 
+TEST_F(OptionsTest, SecondEditionAnnouncedOptionsTakeANewValue) { expectEveryAnnouncedOptionTakesANewValue(); }
+
 TEST_F(OptionsTest, SecondEditionStrengthScale) {
     EXPECT_EQ(eloForRate(16), 1250);
     EXPECT_EQ(eloForRate(1024), 2270);

@@ -106,6 +106,11 @@ TEST_F(OptionsTest, UciAnswerShowsCurrentValues) {
     for (const Case& c : cases) EXPECT_EQ(announced(c.name), c.line);
 }
 
+// One check for the announcement and "setoption" together: a name announced but
+// not settable, a setter that misses its announced range or a line that does not
+// show what was set all fail here.
+TEST_F(OptionsTest, EveryAnnouncedOptionTakesANewValue) { expectEveryAnnouncedOptionTakesANewValue(); }
+
 // Every option value the draw value can hold is announced as it was set, although
 // it is kept in the engine's score units.
 TEST_F(OptionsTest, DrawValueIsAnnouncedAsSet) {
