@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "board/debug_check.h"
 #include "board/game_record.h"
 #include "board/make_move.h"
 #include "board/root.h"
+#include "board/self_check.h"
 #include "board/tables.h"
 
 namespace zelmar {
@@ -57,6 +59,7 @@ void compactGameRecord(Position& root) {
     }
     root.ply -= shift;
     root.lastIrreversible = 2;
+    ZELMAR_DEBUG_ONLY(forgetBoards(root));
     gameRecord.current -= shift;
     gameRecord.plyCount -= shift;
     gameRecord.lastIndex -= shift;
