@@ -36,6 +36,26 @@ test:
 	$(MAKE) deps
 	$(MAKE) build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure
+	$(MAKE) test-debug
+
+# The self-checking build (-DZELMAR_DEBUG=ON, -O2) in build-debug/: every make,
+# unmake, null move, worker copy and search node checks itself while the perft
+# suite and a short two-thread search run. The one perft row the generator is
+# meant to miss (a fourth knight is never made, see tests/board/movegen_test.cpp)
+# is left out.
+DEBUG_DIR := build-debug
+PERFT_SUITE := ../shared/data/perft-quick.tsv
+DEBUG_BENCH := 5 2
+
+.PHONY: test-debug
+
+test-debug:
+	$(MAKE) deps
+	cmake -S . -B $(DEBUG_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELMAR_DEBUG=ON -DBUILD_TESTING=OFF
+	cmake --build $(DEBUG_DIR) -j$(JOBS) --target zelmar-perft zelmar-bench
+	awk -F'\t' '!($$1 == "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1" && $$2 == 3)' $(PERFT_SUITE) > $(DEBUG_DIR)/perft-suite.tsv
+	./$(DEBUG_DIR)/zelmar-perft --suite $(DEBUG_DIR)/perft-suite.tsv
+	./$(DEBUG_DIR)/zelmar-bench $(DEBUG_BENCH)
 
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer
 # (leak checking included); any finding fails the run.

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "board/debug_check.h"
 #include "board/game_record.h"
 #include "board/make_move.h"
 #include "board/root.h"
+#include "board/self_check.h"
 #include "board/tables.h"
 
 namespace zelmar {
@@ -67,6 +69,7 @@ void compactGameRecord(Position& root) {
     }
     root.ply -= shift;
     root.lastIrreversible = 2;
+    ZELMAR_DEBUG_ONLY(forgetBoards(root));
     gameRecord.current -= shift;
     gameRecord.plyCount -= shift;
     gameRecord.lastIndex -= shift;

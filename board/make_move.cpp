@@ -4,9 +4,11 @@
 
 #include "board/attacks.h"
 #include "board/castling.h"
+#include "board/debug_check.h"
 #include "board/exchange.h"
 #include "board/keys.h"
 #include "board/node_counter.h"
+#include "board/self_check.h"
 #include "board/tables.h"
 
 namespace zelmar {
@@ -179,6 +181,7 @@ void make(Position& pos, Move move) {
     const int c = pos.sideToMove, o = c ^ 1;
     const int from = moveFrom(move), to = moveTo(move), kind = moveKind(move);
 
+    ZELMAR_DEBUG_ONLY(rememberBoard(pos));
     ++nodeCounters[pos.threadIndex].nodes;
     ++pos.ply;
     UndoEntry& e = *++pos.undoTop;
@@ -275,6 +278,7 @@ void make(Position& pos, Move move) {
 
     e.flags = pos.attacks[c][pos.kingSquare(o)].weights ? 0x8000u : 0u;
     finishMove(pos, o);
+    ZELMAR_DEBUG_ONLY(checkPosition(pos, "make", move));
 }
 
 void unmake(Position& pos) {
@@ -347,9 +351,12 @@ void unmake(Position& pos) {
     pos.lastTo = moveTo(pos.undoTop->move);
     if (pos.dirty[0] | pos.dirty[1]) recomputeHanging(pos);
     pos.sideToMove = c;
+    ZELMAR_DEBUG_ONLY(checkPosition(pos, "unmake", move));
+    ZELMAR_DEBUG_ONLY(checkBoardRestored(pos, "unmake"));
 }
 
 void makeNull(Position& pos) {
+    ZELMAR_DEBUG_ONLY(rememberBoard(pos));
     ++nodeCounters[pos.threadIndex].nodes;
     ++pos.ply;
     UndoEntry& e = *++pos.undoTop;
@@ -372,6 +379,7 @@ void makeNull(Position& pos) {
     pos.tacticalSwing = 0;
     std::swap(pos.ownAttacks, pos.oppAttacks);
     pos.sideToMove ^= 1;
+    ZELMAR_DEBUG_ONLY(checkPosition(pos, "makeNull", NullMove));
 }
 
 void unmakeNull(Position& pos) {
@@ -385,6 +393,8 @@ void unmakeNull(Position& pos) {
     pos.keyLow = e.keyLowBefore;
     --pos.undoTop;
     pos.lastTo = moveTo(pos.undoTop->move);
+    ZELMAR_DEBUG_ONLY(checkPosition(pos, "unmakeNull", NullMove));
+    ZELMAR_DEBUG_ONLY(checkBoardRestored(pos, "unmakeNull"));
 }
 
 }  // namespace zelmar

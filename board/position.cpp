@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "board/debug_check.h"
 #include "board/root.h"
+#include "board/self_check.h"
 #include "board/tables.h"
 
 namespace zelmar {
@@ -39,6 +41,8 @@ void copyForWorker(Position& worker, const Position& source, int threadIndex) {
     bindReferences(worker);
     worker.listStart[top] = worker.moveStack + (source.listStart[top] - source.moveStack);
     worker.threadIndex = threadIndex;
+    ZELMAR_DEBUG_ONLY(forgetBoards(worker));
+    ZELMAR_DEBUG_ONLY(checkPosition(worker, "copyForWorker after", worker.undoTop->move));
 }
 
 }  // namespace zelmar

@@ -4,9 +4,11 @@
 
 #include "board/attacks.h"
 #include "board/castling.h"
+#include "board/debug_check.h"
 #include "board/exchange.h"
 #include "board/game_record.h"
 #include "board/keys.h"
+#include "board/self_check.h"
 #include "board/tables.h"
 
 namespace zelmar {
@@ -189,6 +191,7 @@ int setupPosition(Position& pos, const Placement& given, int side, u32 flags) {
     pos.lastTo = 0;
     pos.undoTop = pos.undo;
     std::memset(&pos.undo[0], 0, sizeof(UndoEntry));
+    ZELMAR_DEBUG_ONLY(forgetBoards(pos));
 
     // A side that could capture the enemy king: not a position. The game state
     // (castling set-up, square keys, game record) is left untouched.

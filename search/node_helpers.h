@@ -1,4 +1,5 @@
 #pragma once
+#include "board/debug_check.h"
 #include "board/position.h"
 #include "search/search.h"
 
@@ -34,6 +35,24 @@ constexpr int kMoveStackReserve = 256;
 inline bool nearStackLimit(const Position& pos, int ply) {
     return ply >= kDeepestPly || pos.moveStack + kMoveStackSize - pos.listStart[ply] < kMoveStackReserve;
 }
+
+#ifdef ZELMAR_DEBUG
+// Debug build, on entry to search() and quiescence(): an open window (its bounds
+// may lie beyond the score range: the root widens a depth-1 window by 192), a ply
+// below the root and within the stacks, the undo entry and the move list of that
+// ply inside their arrays.
+inline void checkNodeEntry(const Position& pos, const char* node, int ply, int alpha, int beta) {
+    const auto where = [&] {
+        return std::string(node) + " at ply " + std::to_string(ply) + ", window " + std::to_string(alpha) + " .. " +
+               std::to_string(beta) + ", undo entry " + std::to_string(pos.undoTop - pos.undo);
+    };
+    ZELMAR_ASSERT_MSG(alpha < beta, where());
+    ZELMAR_ASSERT_MSG(ply > 1 && ply <= kDeepestPly, where());
+    ZELMAR_ASSERT_MSG(pos.undoTop > pos.undo && pos.undoTop - pos.undo < kUndoStackSize - 1, where());
+    ZELMAR_ASSERT_MSG(pos.listStart[ply] >= pos.moveStack && pos.listStart[ply] <= pos.moveStack + kMoveStackSize,
+                      where());
+}
+#endif
 
 // How many plies the null move saves. `selectivity` is the option value (0..7):
 // bit 2 asks for the deeper reduction, which Smart Search softens near the horizon

@@ -79,6 +79,7 @@ int expectedGain(const Position& pos, Move move, int other) {
 }  // namespace
 
 int quiescence(Position& pos, int ply, int qdepth, int alpha, int beta, u32 nodeFlags) {
+    ZELMAR_DEBUG_ONLY(checkNodeEntry(pos, "quiescence", ply, alpha, beta));
     const int thread = pos.threadIndex;
     const int side = pos.sideToMove;
     const int other = side ^ 1;

@@ -239,6 +239,7 @@ int searchSplitMove(Position& pos, int ply, int depth, int depthFraction, int al
 }
 
 int search(Position& pos, int ply, int depth, int depthFraction, int alpha, int beta, u32 nodeFlags, int nullWindow) {
+    ZELMAR_DEBUG_ONLY(checkNodeEntry(pos, "search", ply, alpha, beta));
     const int thread = pos.threadIndex;
     const int side = pos.sideToMove;
     const int other = side ^ 1;

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "board/board_snapshot.h"
 #include "board/castling.h"
 #include "board/game_moves.h"
 #include "board/game_record.h"
@@ -18,51 +18,6 @@ namespace zelmar {
 namespace {
 
 using testing::setUpFen;
-
-// Everything unmake promises to restore. Scratch fields (dirty masks, the saved
-// hanging sum, the last gain, counters of empty squares, undo entries above the
-// top) are left out.
-std::string differences(const Position& a, const Position& b) {
-    std::string out;
-    auto check = [&](bool same, const char* what) {
-        if (!same) out += std::string(what) + " ";
-    };
-    check(a.sideToMove == b.sideToMove, "sideToMove");
-    check(a.undoTop == b.undoTop, "undoTop");
-    check(a.ply == b.ply && a.lastIrreversible == b.lastIrreversible, "ply");
-    check(a.tacticalSwing == b.tacticalSwing, "tacticalSwing");
-    check(a.keyLow == b.keyLow && a.keyHigh == b.keyHigh, "key");
-    check(a.ownAttacks == b.ownAttacks && a.oppAttacks == b.oppAttacks, "attack views");
-    check(std::memcmp(a.hangSum, b.hangSum, sizeof a.hangSum) == 0, "hangSum");
-    check(std::memcmp(a.pieceType, b.pieceType, 64) == 0, "pieceType");
-    check(std::memcmp(a.pieceColour, b.pieceColour, 64) == 0, "pieceColour");
-    for (int sq = 0; sq < 64; ++sq)
-        if (a.pieceType[sq]) {
-            check(a.movedCount[sq] == b.movedCount[sq], "movedCount");
-            check(a.slotBit[sq] == b.slotBit[sq], "slotBit");
-        }
-    for (int sq = 0; sq < 64; ++sq)
-        if (a.hanging[sq] != b.hanging[sq])
-            out += "hanging[" + std::to_string(sq) + "] " + std::to_string(a.hanging[sq]) + " instead of " +
-                   std::to_string(b.hanging[sq]) + " ";
-    check(std::memcmp(a.pieceList, b.pieceList, sizeof a.pieceList) == 0, "pieceList");
-    check(std::memcmp(a.liveSlots, b.liveSlots, sizeof a.liveSlots) == 0, "liveSlots");
-    for (int c = 0; c < 2; ++c) {
-        check(a.pawns[c] == b.pawns[c] && a.knights[c] == b.knights[c] && a.bishops[c] == b.bishops[c] &&
-                  a.rooks[c] == b.rooks[c] && a.queens[c] == b.queens[c],
-              "type masks");
-        check(a.sliders[c] == b.sliders[c] && a.diagonalSliders[c] == b.diagonalSliders[c] &&
-                  a.straightSliders[c] == b.straightSliders[c],
-              "slider masks");
-        check(a.threatened[c] == b.threatened[c], "threatened");
-        check(a.material[c] == b.material[c] && a.valueSum[c] == b.valueSum[c], "material");
-    }
-    check(std::memcmp(a.pawnsOnRank, b.pawnsOnRank, sizeof a.pawnsOnRank) == 0, "pawnsOnRank");
-    check(std::memcmp(a.pawnFileBits, b.pawnFileBits, sizeof a.pawnFileBits) == 0, "pawnFileBits");
-    check(a.lastTo == b.lastTo && a.enPassant == b.enPassant, "lastTo/enPassant");
-    check(std::memcmp(a.attacks, b.attacks, sizeof a.attacks) == 0, "attack records");
-    return out;
-}
 
 std::string moveName(Move m) {
     const char files[] = "abcdefgh";
@@ -89,7 +44,8 @@ struct RandomGames : ::testing::TestWithParam<const char*> {};
 // from scratch, and every unmake must restore the position exactly.
 TEST_P(RandomGames, MakeAndUnmakeKeepEveryDerivedFieldExact) {
     std::mt19937 random(20261213);
-    auto before = std::make_unique<Position>();
+    auto before = std::make_unique<BoardSnapshot>();
+    auto after = std::make_unique<BoardSnapshot>();
     const int games = 300, maxPlies = 120;
     for (int game = 0; game < games; ++game) {
         Position& pos = setUpFen(GetParam());
@@ -99,7 +55,7 @@ TEST_P(RandomGames, MakeAndUnmakeKeepEveryDerivedFieldExact) {
             const int ply = 1;
             const int count = generateAll(pos, pos.sideToMove, ply, 0);
             std::vector<Move> legal;
-            std::memcpy(static_cast<void*>(before.get()), &pos, kPositionCopyBytes);
+            takeBoardSnapshot(*before, pos);
             for (int i = 0; i < count; ++i) {
                 const Move m = pos.listStart[ply][i].move;
                 make(pos, m);
@@ -108,8 +64,9 @@ TEST_P(RandomGames, MakeAndUnmakeKeepEveryDerivedFieldExact) {
                     ASSERT_EQ(verifyPosition(pos), "") << GetParam() << " game " << game << " after " << moveName(m);
                 }
                 unmake(pos);
-                ASSERT_EQ(differences(pos, *before), "") << "unmake of " << moveName(m) << " in game " << game
-                                                         << "\n" << boardText(*before);
+                takeBoardSnapshot(*after, pos);
+                ASSERT_EQ(boardDifferences(*before, *after), "") << "unmake of " << moveName(m) << " in game " << game
+                                                                 << "\n" << boardText(pos);
             }
             if (legal.empty()) break;
             make(pos, legal[random() % legal.size()]);
@@ -126,6 +83,38 @@ INSTANTIATE_TEST_SUITE_P(
                       // Chess960 start with the castling rooks named by file.
                       "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9",
                       "2r1kr2/8/8/8/8/8/8/1R2K1R1 w GBgc - 0 1"));
+
+// The comparison behind the check above, and behind the debug build's check of
+// every unmake, must see a change of any part of the board.
+TEST(BoardSnapshot, NamesTheFirstDifferingElementOfEachField) {
+    Position& pos = setUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    auto before = std::make_unique<BoardSnapshot>();
+    auto now = std::make_unique<BoardSnapshot>();
+    takeBoardSnapshot(*before, pos);
+    takeBoardSnapshot(*now, pos);
+    EXPECT_EQ(boardDifferences(*before, *now), "");
+
+    make(pos, makeMove(12, 28, KindQuiet));  // e2e4
+    takeBoardSnapshot(*now, pos);
+    const std::string moved = boardDifferences(*before, *now);
+    for (const char* part : {"sideToMove: was 0, now 1", "pieceType[12]: was 1, now 0", "pieceColour[12]",
+                             "movedCount[28]: was 0, now 1", "keyLow", "keyHigh", "attacks[", "lastTo: was 0, now 28"})
+        EXPECT_NE(moved.find(part), std::string::npos) << part << " missing from:\n" << moved;
+    unmake(pos);
+    takeBoardSnapshot(*now, pos);
+    EXPECT_EQ(boardDifferences(*before, *now), "");
+
+    // A stale slot bit or moved counter on an empty square is not a difference;
+    // a wrong hanging value is, on any square.
+    pos.slotBit[35] ^= 4;
+    pos.movedCount[35] = 7;
+    takeBoardSnapshot(*now, pos);
+    EXPECT_EQ(boardDifferences(*before, *now), "");
+    pos.hanging[35] = 1;
+    takeBoardSnapshot(*now, pos);
+    EXPECT_EQ(boardDifferences(*before, *now), "hanging[35]: was 0, now 1\n");
+    pos.hanging[35] = 0;
+}
 
 TEST(MakeUnmake, NullMoveRestoresKeyAndEnPassant) {
     Position& pos = setUpFen("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3");
