@@ -28,6 +28,14 @@ constexpr u16 kRecordInCheck = 0x8000;
 constexpr u16 kRecordHasEval = 0x10;
 constexpr u16 kRecordBookMove = 0x1000;
 
+// The engine's own progress through the game, kept by the search driver and the book.
+struct GameProgress {
+    i32 outOfBookPly = -1;  // the ply the book phase counts from; -1 from a set-up until the first search
+    u32 firstSearchKeyLow = 0, firstSearchKeyHigh = 0;   // the position of the engine's first search
+    i32 previousSearchScore = 0;   // final score of the engine's previous timed search
+    Move lastBestMove = 0;  // the engine's last best move outside pondering
+};
+
 struct GameRecord {
     GameRecordEntry entries[kGameRecordSize];
     int current;            // index of the entry of the last move played (the game record pointer)
@@ -37,11 +45,7 @@ struct GameRecord {
     int moveNumberOffset;   // 2 x full-move number - 2, + 1 when Black moved first
     bool setUpPosition;     // the game began from a set-up position
     bool ended = false;     // the game was ended, and nothing was set up or played since
-    // The engine's own progress through the game, kept by the search driver and the book.
-    i32 outOfBookPly = -1;  // the ply the book phase counts from; -1 from a set-up until the first search
-    u32 firstSearchKeyLow = 0, firstSearchKeyHigh = 0;   // the position of the engine's first search
-    i32 previousSearchScore = 0;   // final score of the engine's previous timed search
-    Move lastBestMove = 0;  // the engine's last best move outside pondering
+    GameProgress progress;
 };
 
 extern GameRecord gameRecord;

@@ -191,11 +191,11 @@ Move chooseBookMove(Position& root, u32 flags, std::span<const Move> moves) {
     const int style = bookStyle(flags);
     if (style == 0 || !(flags & kOptionOwnBook) || openingBook.file == nullptr) return 0;
     // Once the game has left the book for good, it is not asked again.
-    if (gameRecord.outOfBookPly != -1 && root.ply > gameRecord.outOfBookPly + kBookPlies) return 0;
+    if (gameRecord.progress.outOfBookPly != -1 && root.ply > gameRecord.progress.outOfBookPly + kBookPlies) return 0;
     const u32 key = bookKey(root.keyLow, root.sideToMove);
     const BookLookup position = lookupBook(key);
     if (!position.found) return 0;
-    if (root.ply > gameRecord.outOfBookPly) gameRecord.outOfBookPly = root.ply;
+    if (root.ply > gameRecord.progress.outOfBookPly) gameRecord.progress.outOfBookPly = root.ply;
 
     const u8 check = bookCheckByte(root.keyHigh);
     const bool learning = (flags & kOptionBookLearning) != 0;

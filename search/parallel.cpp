@@ -14,7 +14,7 @@
 #include "search/search.h"
 #include "search/stop_flags.h"
 #include "core/engine_state.h"
-#include "shell/game_log.h"
+#include "search/search_events.h"
 #include "system/threads.h"
 
 namespace zelmar {
@@ -58,16 +58,11 @@ bool findHelper(int caller) {
 
 // Every worker record is taken: the search cannot go on. Leave a trace, save the game and end.
 [[noreturn]] void instancesExhausted() {
-    if (std::FILE* debug = std::fopen("debug.txt", "a+")) {
-        std::fprintf(debug, "info string INSTANCES EXCEEDED %d\n", kPositionRecords);
-        std::fclose(debug);
-    }
-    if (std::FILE* pgn = std::fopen(currentEdition().pgnFileName, "a+")) {
-        std::fprintf(pgn, "Game at instance failure %d\n", kPositionRecords);
-        std::fclose(pgn);
-    }
-    endGame();
-    std::exit(1);
+    char debugText[64], gameFileText[64];
+    std::snprintf(debugText, sizeof debugText, "info string INSTANCES EXCEEDED %d\n", kPositionRecords);
+    std::snprintf(gameFileText, sizeof gameFileText, "Game at instance failure %d\n", kPositionRecords);
+    searchEvents.fatal(debugText, gameFileText);
+    std::exit(1);  // the fatal event ends the process; this only tells the compiler
 }
 
 int takeRecord() {

@@ -1,13 +1,13 @@
 #include "search/search.h"
-#include "shell/search_reports.h"
-#include "shell/time_control.h"
+#include "search/search_events.h"
+#include "search/time_manager.h"
 
 namespace zelmar {
 
 void pollIfDue() {
     if (--pollCountdown > 0) return;
     periodicCheck(false);
-    reportWhileSearching(searchElapsed());
+    searchEvents.whileSearching(searchElapsed());
 }
 
 }  // namespace zelmar

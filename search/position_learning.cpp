@@ -15,7 +15,6 @@
 #include "search/transposition_table.h"
 #include "core/option_flags.h"
 #include "core/settings.h"
-#include "shell/time_control.h"
 #include "system/file_commit.h"
 #include "system/little_endian.h"
 
@@ -205,7 +204,7 @@ void writeLearningFile(int count) {
 
 void learnRootResult(const Position& root) {
     const RootState& r = rootState;
-    if (r.iterationDepth < kMinimumIterations || root.ply - gameRecord.outOfBookPly >= kPliesOutOfBook) return;
+    if (r.iterationDepth < kMinimumIterations || root.ply - gameRecord.progress.outOfBookPly >= kPliesOutOfBook) return;
     if (!(settings.searchFlags & (kOptionPositionLearning | kOptionRetainHash))) return;
     if (!scoreSwung(r.score, r.minimumScore, r.maximumScore)) return;
     const RootMove& best = r.moves[0];

@@ -20,9 +20,9 @@
 #include "search/transposition_table.h"
 #include "core/engine_state.h"
 #include "core/option_flags.h"
-#include "shell/search_reports.h"
+#include "search/report_state.h"
 #include "core/settings.h"
-#include "shell/time_control.h"
+#include "search/time_manager.h"
 #include "search/parallel.h"
 
 namespace zelmar {

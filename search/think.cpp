@@ -1,6 +1,5 @@
 #include "search/think.h"
 
-#include <cstdio>
 #include <span>
 
 #include "board/game_moves.h"
@@ -20,11 +19,11 @@
 #include "core/search_state.h"
 #include "search/stop_flags.h"
 #include "search/transposition_table.h"
-#include "shell/line_reader.h"
 #include "core/option_flags.h"
-#include "shell/search_reports.h"
+#include "search/report_state.h"
+#include "search/search_events.h"
 #include "core/settings.h"
-#include "shell/time_control.h"
+#include "search/time_manager.h"
 
 namespace zelmar {
 
@@ -39,7 +38,7 @@ inline bool stopped() { return stopRequested(0); }
 // evaluated (analysis, pondering and the benchmark never do); the book move
 // stands as the only root move, the result of a one-ply search.
 bool takeBookMove(Position& root) {
-    if (timeKind() == kTimeNoClock || engineState.searchMode > kSearchTimed) return false;
+    if (clockControl.kind == kTimeNoClock || engineState.searchMode > kSearchTimed) return false;
     Move candidates[kMaxRootMoves];
     int count = 0;
     for (int i = 0; i < rootState.count; ++i)
@@ -63,10 +62,10 @@ bool takeBookMove(Position& root) {
 // answers, its first scores. Returns whether a book move was taken.
 bool prepareSearch(Position& root) {
     const int side = root.sideToMove;
-    if (gameRecord.outOfBookPly == -1) {
-        gameRecord.outOfBookPly = root.ply - 2;
-        gameRecord.firstSearchKeyLow = root.keyLow;
-        gameRecord.firstSearchKeyHigh = root.keyHigh;
+    if (gameRecord.progress.outOfBookPly == -1) {
+        gameRecord.progress.outOfBookPly = root.ply - 2;
+        gameRecord.progress.firstSearchKeyLow = root.keyLow;
+        gameRecord.progress.firstSearchKeyHigh = root.keyHigh;
     }
     settings.searchFlags = settings.optionFlags;
     searchState.repetitionStart = root.ply;
@@ -151,7 +150,7 @@ void iterate(Position& root) {
         searchState.iterationDepth = depth;
         rootState.searchState = kStateIterationStart;
         rootState.failMark = 0;
-        if (reportState.linesStarted) reportIterationStart(depth);
+        if (reportState.linesStarted) searchEvents.iterationStart(depth);
         const int score = rootSearch(root, depth);
         if (!stopped()) finishIteration(depth, score);
     }
@@ -161,7 +160,7 @@ void iterate(Position& root) {
 // expected move or the interface has told it to stop.
 void waitForPonderEnd() {
     while (engineState.searchMode == kSearchPonder && engineState.stopReason != kStopByCommand)
-        readAndDispatchLines();
+        searchEvents.readInput();
 }
 
 // The best move goes into the game record with what the search knows about it,
@@ -182,7 +181,7 @@ void recordBestMove(const RootMove& best, u64 nodes) {
 void endSearch(Position& root, SearchMode mode) {
     const bool gameOver = (rootState.resultFlags & kRootGameOver) != 0;
     RootMove& best = rootState.moves[0];
-    if (!gameOver) reportFirstLineIfNone();
+    if (!gameOver) searchEvents.firstLineIfNone();
     learnRootResult(root);
     if (mode == kSearchBenchmark) return;
     if (gameOver) {
@@ -193,12 +192,11 @@ void endSearch(Position& root, SearchMode mode) {
             engineState.stopReason = 0;
         }
         if (mode == kSearchPonder) waitForPonderEnd();
-        std::fputs("bestmove 0000\n", stdout);
-        std::fflush(stdout);
+        searchEvents.noMove();
         return;
     }
     if (mode == kSearchPonder) waitForPonderEnd();
-    reportEndOfSearch();
+    searchEvents.endOfSearch();
     const u32 limit = settings.speedLimit;
     if (limit == 0 || (best.flags & kRootBook) || limit >= engineState.baselineSpeed / 16) best.flags |= kRootPlayed;
     recordBestMove(best, countNodes());
@@ -234,11 +232,11 @@ StopReason think(SearchMode mode) {
     const StopReason reason = engineState.stopReason;
     engineState.nodeTotals[root.sideToMove] += countNodes();
     if (endMode != kSearchPonder && rootState.count > 0 && !(rootState.resultFlags & kRootGameOver))
-        gameRecord.lastBestMove = rootState.moves[0].pv[1] & 0x7FFF;
+        gameRecord.progress.lastBestMove = rootState.moves[0].pv[1] & 0x7FFF;
     if (endMode == kSearchTimed) {
         engineState.engineColour ^= 1;
         engineState.searchMode = (reason & 0x80) ? 1 : 3;
-        gameRecord.previousSearchScore = rootState.score;
+        gameRecord.progress.previousSearchScore = rootState.score;
     } else {
         engineState.searchMode = reason < 20 ? 2 : 1;
     }

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -121,14 +120,9 @@ void endGame() {
     for (int k = 0; k < droppedPlies.kept; ++k) droppedPlies.entries[k].flags &= static_cast<u16>(~kRecordHasEval);
 }
 
-void fatalError(const char* format, ...) {
-    char message[1024];
-    std::va_list args;
-    va_start(args, format);
-    std::vsnprintf(message, sizeof message, format, args);
-    va_end(args);
-    appendText("debug.txt", message);
-    appendText(currentEdition().pgnFileName, message);
+void fatalError(const char* debugText, const char* gameFileText) {
+    appendText("debug.txt", debugText);
+    appendText(currentEdition().pgnFileName, gameFileText);
     endGame();
     std::exit(1);
 }

@@ -29,9 +29,9 @@ void rememberStartingFen(std::string_view fen);
 // with nothing set up or played since, is left alone.
 void endGame();
 
-// A condition the engine cannot recover from: the message (a printf format with
-// up to two arguments) goes to "debug.txt" and to the game file, the game so far
-// is saved, and the program ends with exit status 1.
-[[noreturn, gnu::format(printf, 1, 2)]] void fatalError(const char* format, ...);
+// A condition the engine cannot recover from: `debugText` goes to "debug.txt" and
+// `gameFileText` to the game file, the game so far is saved, and the program ends
+// with exit status 1.
+[[noreturn]] void fatalError(const char* debugText, const char* gameFileText);
 
 }  // namespace zelmar

@@ -19,7 +19,7 @@ namespace {
 void resetGameState() {
     resetDevelopment();
     mirrorChess960Option();
-    gameRecord.outOfBookPly = -1;
+    gameRecord.progress.outOfBookPly = -1;
     engineState.nodeTotals[White] = 0;
     engineState.nodeTotals[Black] = 0;
 }

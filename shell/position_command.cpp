@@ -48,7 +48,7 @@ bool followsRecordedGame(Move read) {
     if (next >= kGameRecordSize) return false;
     GameRecordEntry& stored = gameRecord.entries[next];
     if (moveFrom(stored.move) == moveFrom(read) && moveTo(stored.move) == moveTo(read)) {
-        if (stored.flags & kRecordBookMove) gameRecord.outOfBookPly = next;
+        if (stored.flags & kRecordBookMove) gameRecord.progress.outOfBookPly = next;
         return true;
     }
     stored.score = 0;
@@ -76,7 +76,7 @@ void playMoveList(const char* cursor) {
         if (move == 0 || !applyGameMove(move)) continue;
         // Back at the position of the engine's first search of this game (for
         // example a game taken back to there): the book phase counts from here.
-        if (root.keyLow == gameRecord.firstSearchKeyLow && root.keyHigh == gameRecord.firstSearchKeyHigh) gameRecord.outOfBookPly = root.ply - 2;
+        if (root.keyLow == gameRecord.progress.firstSearchKeyLow && root.keyHigh == gameRecord.progress.firstSearchKeyHigh) gameRecord.progress.outOfBookPly = root.ply - 2;
     }
 }
 

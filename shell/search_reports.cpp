@@ -13,11 +13,9 @@
 #include "board/move_text.h"
 #include "core/option_flags.h"
 #include "core/settings.h"
-#include "shell/time_control.h"
+#include "search/time_manager.h"
 
 namespace zelmar {
-
-ReportState reportState{};
 
 namespace {
 
@@ -74,20 +72,6 @@ void printBestVariation(int boundState) {
 }
 
 }  // namespace
-
-void resetReports() {
-    reportState.linesStarted = settings.multiPv > 1;
-    reportState.newRootMove = false;
-    reportState.lastNodeCount = 0;
-    reportState.lastStatistics = 0;
-}
-
-u64 countNodes() {
-    u64 total = 0;
-    for (int thread = 0; thread < engineState.threadsInUse; ++thread) total += nodeCounters[thread].nodes;
-    reportState.lastNodeCount = total;
-    return total;
-}
 
 int formatScore(char* out, int score, int boundState) {
     // Exactly 7800 already reads as a mate (in 196 moves).

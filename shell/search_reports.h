@@ -1,27 +1,14 @@
 #pragma once
 #include "board/types.h"
+#include "search/report_state.h"
 #include "search/root_moves.h"
 
 namespace zelmar {
-
-// Reporting flags of the search in progress.
-struct ReportState {
-    bool linesStarted;      // an info line was printed (from the start with MultiPV > 1)
-    bool newRootMove;       // the root move being searched still owes its "currmove" line
-    u64 lastNodeCount;      // all threads' nodes when last counted
-    u32 measuredSpeed;      // nodes per second, refreshed by the periodic check
-    u32 lastStatistics;     // elapsed ms when the statistics line was last printed
-};
-extern ReportState reportState;
 
 // Room for any report: a principal variation line of 63 moves, or the
 // end-of-search text.
 constexpr int kReportTextSize = 1024;
 
-// Search start: flags cleared; lines come from the start when MultiPV > 1.
-void resetReports();
-// All threads' nodes; refreshes lastNodeCount.
-u64 countNodes();
 // "cp -100", "cp 12 upperbound ", "mate 3", "mate -1"; returns the text length.
 int formatScore(char* out, int score, int boundState);
 // Whether the report level lets the current search mode print lines.

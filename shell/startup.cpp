@@ -18,6 +18,7 @@
 #include "core/option_flags.h"
 #include "core/settings.h"
 #include "shell/startup_benchmark.h"
+#include "shell/protocol_events.h"
 #include "system/clock.h"
 #include "system/console.h"
 #include "system/environment.h"
@@ -50,6 +51,7 @@ void enterDataFolder() {
 void startEngine() {
     std::printf("ZELMAR by %s\n", kAuthorText);
     std::printf("%s, a UCI chess engine\n", currentEdition().engineName);
+    installProtocolEvents();
 
     engineState.coreThreadsMaximum = std::min(processorCount(), kMaxThreads);
     enterDataFolder();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "board/game_record.h"
 #include "board/node_counter.h"
 #include "search/strength.h"
 #include "search/think.h"
@@ -38,6 +39,9 @@ void setEloRange(u32 nodesPerSecond, int threads) {
 void runStartupBenchmark(u32 capMs) {
     const ClockControl savedClock = clockControl;
     const EngineSettings savedSettings = settings;
+    // The measurement is no move of the game: what the search driver notes about
+    // the game's progress is put back afterwards.
+    const GameProgress savedProgress = gameRecord.progress;
 
     resetSettingsToDefaults();
     settings.optionFlags |= savedSettings.searchFlags & kKeptSearchFlags;
@@ -57,6 +61,7 @@ void runStartupBenchmark(u32 capMs) {
     clearTable(true);
     for (NodeCounter& counter : nodeCounters) counter.nodes = 0;
     setUpNewGame();
+    gameRecord.progress = savedProgress;
 }
 
 }  // namespace zelmar

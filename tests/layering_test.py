@@ -23,18 +23,8 @@ ALLOWED = {
     "apps": {"system", "board", "editions", "core", "eval", "endgame", "book", "search", "shell"},
 }
 
-# Upward includes still to be removed: the search's calls up into the protocol,
-# and the platform layer's integer names.
+# Upward includes still to be removed: the platform layer's integer names.
 KNOWN = {
-    ("search/parallel.cpp", "shell/game_log.h"),
-    ("search/poll.cpp", "shell/search_reports.h"),
-    ("search/poll.cpp", "shell/time_control.h"),
-    ("search/position_learning.cpp", "shell/time_control.h"),
-    ("search/root_search.cpp", "shell/search_reports.h"),
-    ("search/root_search.cpp", "shell/time_control.h"),
-    ("search/think.cpp", "shell/line_reader.h"),
-    ("search/think.cpp", "shell/search_reports.h"),
-    ("search/think.cpp", "shell/time_control.h"),
     ("system/clock.h", "board/types.h"),
     ("system/file_commit.h", "board/types.h"),
     ("system/little_endian.h", "board/types.h"),

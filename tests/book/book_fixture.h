@@ -118,7 +118,7 @@ public:
         savedSettings = settings;
         savedEngine = engineState;
         savedAnnouncement = bookAnnouncement;
-        savedOutOfBookPly = gameRecord.outOfBookPly;
+        savedOutOfBookPly = gameRecord.progress.outOfBookPly;
         savedDirectory = std::filesystem::current_path();
         std::filesystem::current_path(folder.path());
         resetSettingsToDefaults();
@@ -131,7 +131,7 @@ public:
         settings = savedSettings;
         engineState = savedEngine;
         bookAnnouncement = savedAnnouncement;
-        gameRecord.outOfBookPly = savedOutOfBookPly;
+        gameRecord.progress.outOfBookPly = savedOutOfBookPly;
         playFromStart("");
     }
 

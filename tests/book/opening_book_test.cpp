@@ -355,26 +355,26 @@ TEST_F(BookTest, BookIsAskedUntilEightPliesAfterTheLastHit) {
     };
     for (const Case c : {Case{10, true}, Case{17, true}, Case{18, false}}) {
         Position& root = setUpBookPosition(movesBefore(c.movesPlayed));
-        gameRecord.outOfBookPly = 10;
+        gameRecord.progress.outOfBookPly = 10;
         EXPECT_EQ(bookChoice(root), c.asked ? game[c.movesPlayed] : "") << "ply " << root.ply;
-        EXPECT_EQ(gameRecord.outOfBookPly, c.asked ? root.ply : 10) << "ply " << root.ply;
+        EXPECT_EQ(gameRecord.progress.outOfBookPly, c.asked ? root.ply : 10) << "ply " << root.ply;
     }
 }
 
 // When the interface resends a game, a replayed book move of the engine keeps
 // the book in play from the ply after it.
 TEST_F(BookTest, ReplayedBookMoveSetsTheOutOfBookPly) {
-    const u32 savedLow = gameRecord.firstSearchKeyLow, savedHigh = gameRecord.firstSearchKeyHigh;
-    gameRecord.firstSearchKeyLow = gameRecord.firstSearchKeyHigh = 0;
+    const u32 savedLow = gameRecord.progress.firstSearchKeyLow, savedHigh = gameRecord.progress.firstSearchKeyHigh;
+    gameRecord.progress.firstSearchKeyLow = gameRecord.progress.firstSearchKeyHigh = 0;
     for (const u16 flags : {static_cast<u16>(kRecordHasEval | kRecordBookMove), kRecordHasEval}) {
         testing::playFromStart("e2e4");
         gameRecord.entries[2].flags |= flags;
         takeBackGameMove();
         positionCommand("startpos moves e2e4 e7e5");
-        EXPECT_EQ(gameRecord.outOfBookPly, (flags & kRecordBookMove) ? 2 : -1) << flags;
+        EXPECT_EQ(gameRecord.progress.outOfBookPly, (flags & kRecordBookMove) ? 2 : -1) << flags;
     }
-    gameRecord.firstSearchKeyLow = savedLow;
-    gameRecord.firstSearchKeyHigh = savedHigh;
+    gameRecord.progress.firstSearchKeyLow = savedLow;
+    gameRecord.progress.firstSearchKeyHigh = savedHigh;
 }
 
 }  // namespace

@@ -39,7 +39,10 @@ std::string label(std::string_view x, std::string_view y) {
 class MaterialClassTest : public ::testing::Test {
 protected:
     // The engine's start-up table set-up must build the class table too.
-    static void SetUpTestSuite() { initTables(); }
+    static void SetUpTestSuite() {
+        initTables();
+        initMaterialClasses();
+    }
 };
 
 TEST_F(MaterialClassTest, IndexOfMaterial) {

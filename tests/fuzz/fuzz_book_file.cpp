@@ -43,7 +43,7 @@ bool choicesLegal(Position& root) {
     const u32 keyLow = root.keyLow, keyHigh = root.keyHigh;
     for (int style = kBookWild; style <= kBookTournament; ++style) {
         for (const u32 learning : {0u, kOptionBookLearning}) {
-            gameRecord.outOfBookPly = -1;
+            gameRecord.progress.outOfBookPly = -1;
             const u32 flags = kOptionOwnBook | learning | static_cast<u32>(style) << 5;
             const Move move = static_cast<Move>(chooseBookMove(root, flags, moves) & ~kCheckBit);
             if (root.keyLow != keyLow || root.keyHigh != keyHigh) return false;

@@ -9,6 +9,7 @@
 #include "board/game_record.h"
 #include "board/tables.h"
 #include "book/opening_book.h"
+#include "search/time_manager.h"
 #include "search/root_moves.h"
 #include "search/transposition_table.h"
 #include "shell/engine_state.h"
@@ -18,6 +19,7 @@
 #include "core/settings.h"
 #include "shell/startup_benchmark.h"
 #include "shell/time_control.h"
+#include "shell/protocol_events.h"
 #include "system/console.h"
 #include "endgame/material_class.h"
 
@@ -115,6 +117,7 @@ void resetEngine() {
     initTables();
     initMaterialClasses();
     engineState = EngineState{};
+    installProtocolEvents();
     shellState.protocolState = kProtocolUci;
     shellState.inputMode = kInputPipe;
     resetSettingsToDefaults();
@@ -127,8 +130,6 @@ void resetEngine() {
     resetSearchLimits();
     clockControl = ClockControl{};
     searchClock = SearchClock{};
-    gameRecord.previousSearchScore = 0;
-    gameRecord.lastBestMove = 0;
     searchMoves.count = 0;
     gameRecord = GameRecord{};
     setUpNewGame();

@@ -2,6 +2,7 @@
 
 #include "board/movegen.h"
 #include "board/verify.h"
+#include "search/time_manager.h"
 #include "search/parallel.h"
 #include "board/score.h"
 #include "system/environment.h"

@@ -108,7 +108,7 @@ protected:
         std::filesystem::current_path(folder.path());
         savedSettings = settings;
         savedRoot = rootState;
-        savedOutOfBook = gameRecord.outOfBookPly;
+        savedOutOfBook = gameRecord.progress.outOfBookPly;
         savedTableKb = tableSizeKb();
         resetSettingsToDefaults();
         settings.searchFlags = settings.optionFlags;
@@ -121,7 +121,7 @@ protected:
         std::filesystem::remove(learnFile());
         settings = savedSettings;
         rootState = savedRoot;
-        gameRecord.outOfBookPly = savedOutOfBook;
+        gameRecord.progress.outOfBookPly = savedOutOfBook;
         if (tableSizeKb() != savedTableKb) allocateTable(savedTableKb);
         forget();
         std::filesystem::current_path(savedFolder);
@@ -135,7 +135,7 @@ protected:
 
     // Hands `r` to the learning as the search driver does after its last iteration.
     static void learn(const RootResult& r) {
-        if (gameRecord.outOfBookPly == -1) gameRecord.outOfBookPly = rootPosition().ply - 2;
+        if (gameRecord.progress.outOfBookPly == -1) gameRecord.progress.outOfBookPly = rootPosition().ply - 2;
         rootState.iterationDepth = r.depth;
         rootState.minimumScore = r.minimum;
         rootState.maximumScore = r.maximum;
@@ -216,7 +216,7 @@ TEST_F(PositionLearning, LearningEndsFiftyPliesAfterTheBook) {
         forget();
         setUpNewGame();
         playPlies(c.plies);
-        gameRecord.outOfBookPly = c.outOfBookPly;
+        gameRecord.progress.outOfBookPly = c.outOfBookPly;
         learn({20, 90, 90, 4, kStateNewBest});
         EXPECT_EQ(lockedEntries().size(), c.learned ? 1u : 0u);
     }

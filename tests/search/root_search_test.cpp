@@ -9,6 +9,9 @@
 #include "core/option_flags.h"
 #include "shell/search_reports.h"
 #include "tests/search/root_search_fixture.h"
+#include "search/time_manager.h"
+#include "search/search_events.h"
+#include "shell/protocol_events.h"
 
 namespace zelmar {
 namespace {
@@ -126,8 +129,12 @@ protected:
         savedRoot = rootState;
         savedReports = reportState;
         savedClock = searchClock;
+        // The reports go to the interface, as in the engine.
+        savedEvents = searchEvents;
+        installProtocolEvents();
     }
     void TearDown() override {
+        searchEvents = savedEvents;
         settings = savedSettings;
         engineState = savedEngine;
         rootState = savedRoot;
@@ -161,6 +168,7 @@ protected:
     RootState savedRoot;
     ReportState savedReports;
     SearchClock savedClock;
+    SearchEvents savedEvents;
 };
 
 TEST_F(PromoteTest, MovesUpToItsPlaceAndReports) {

@@ -18,6 +18,7 @@
 #include "search/stop_flags.h"
 #include "core/option_flags.h"
 #include "tests/search/search_fixture.h"
+#include "search/time_manager.h"
 
 namespace zelmar {
 namespace {

@@ -8,6 +8,7 @@
 #include "board/repetition.h"
 #include "board/score.h"
 #include "tests/search/search_fixture.h"
+#include "search/time_manager.h"
 
 namespace zelmar {
 namespace {

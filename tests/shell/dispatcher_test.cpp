@@ -7,6 +7,7 @@
 #include "board/tables.h"
 #include "shell/engine_state.h"
 #include "endgame/material_class.h"
+#include "search/time_manager.h"
 
 namespace zelmar {
 namespace {

@@ -21,6 +21,7 @@
 #include "board/movegen.h"
 #include "board/root.h"
 #include "board/tables.h"
+#include "search/search_events.h"
 #include "search/transposition_table.h"
 #include "shell/dispatcher.h"
 #include "shell/engine_state.h"
@@ -28,6 +29,7 @@
 #include "shell/new_game.h"
 #include "core/option_flags.h"
 #include "shell/position_command.h"
+#include "shell/protocol_events.h"
 #include "core/settings.h"
 #include "tests/shell/run_engine.h"
 #include "endgame/material_class.h"
@@ -596,16 +598,18 @@ TEST_F(GameLog, ALongGameIsWrittenSoThatItReplays) {
     }
 }
 
-// A fatal error leaves its message in "debug.txt" and in the game file, saves the
-// game after the message and ends the program with status 1.
+// A fatal error leaves its messages in "debug.txt" and in the game file, saves the
+// game after the message and ends the program with status 1. The search reaches
+// it through its fatal event, as when its worker records run out.
 TEST_F(GameLog, FatalErrorReportsSavesTheGameAndExits) {
     positionCommand("startpos moves e2e4 e7e5");
-    EXPECT_EXIT(fatalError("tablebase %s damaged in block %d\n", "kqkr.nbw.emd", 17), ::testing::ExitedWithCode(1),
-                "");
-    EXPECT_EQ(testing::readWholeFile(folder.path() + "/debug.txt").value_or(""),
-              "tablebase kqkr.nbw.emd damaged in block 17\n");
+    installProtocolEvents();
+    EXPECT_EXIT(searchEvents.fatal("info string INSTANCES EXCEEDED 72\n", "Game at instance failure 72\n"),
+                ::testing::ExitedWithCode(1), "");
+    searchEvents = silentSearchEvents();
+    EXPECT_EQ(testing::readWholeFile(folder.path() + "/debug.txt").value_or(""), "info string INSTANCES EXCEEDED 72\n");
     const std::string file = gameFile();
-    EXPECT_EQ(file.rfind("tablebase kqkr.nbw.emd damaged in block 17\n[Event \"Z12MP.pgn\"]\n", 0), 0u) << file;
+    EXPECT_EQ(file.rfind("Game at instance failure 72\n[Event \"Z12MP.pgn\"]\n", 0), 0u) << file;
     EXPECT_EQ(movetextOf(file), "1.e4 {0} e5 {0} \n*\n\n");
 }
 

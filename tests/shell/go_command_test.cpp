@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "search/transposition_table.h"
+#include "search/time_manager.h"
 #include "shell/time_control.h"
 #include "tests/search/search_fixture.h"
 

@@ -1,3 +1,4 @@
+#include "search/time_manager.h"
 #include "shell/time_control.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +35,8 @@ protected:
         savedReports = reportState;
         savedNodes = nodeCounters[0].nodes;
         savedPrune = pruneThreshold;
-        savedOutOfBook = gameRecord.outOfBookPly;
-        savedPrevious = gameRecord.previousSearchScore;
+        savedOutOfBook = gameRecord.progress.outOfBookPly;
+        savedPrevious = gameRecord.progress.previousSearchScore;
         savedEndgameWeight = rootPosition().endgameWeight;
         savedD5 = rootPosition().pieceType[sq("d5")];
 
@@ -71,8 +72,8 @@ protected:
         reportState = savedReports;
         nodeCounters[0].nodes = savedNodes;
         pruneThreshold = savedPrune;
-        gameRecord.outOfBookPly = savedOutOfBook;
-        gameRecord.previousSearchScore = savedPrevious;
+        gameRecord.progress.outOfBookPly = savedOutOfBook;
+        gameRecord.progress.previousSearchScore = savedPrevious;
         rootPosition().endgameWeight = savedEndgameWeight;
         rootPosition().pieceType[sq("d5")] = savedD5;
         clearStopFlags();
@@ -88,7 +89,7 @@ protected:
     static void allocate(u32 time, u32 increment, u32 movesToGo, int bookDistance, u32 flags = 0,
                          SearchMode mode = kSearchTimed) {
         settings.searchFlags = flags;
-        gameRecord.outOfBookPly = gameRecord.plyCount - bookDistance;
+        gameRecord.progress.outOfBookPly = gameRecord.plyCount - bookDistance;
         resetSearchLimits();
         setClockFromGo(time, increment, movesToGo);
         engineState.searchMode = mode;
@@ -397,7 +398,7 @@ TEST_F(TimeControl, EasyMoveShortensTheTarget) {
         rootPosition().pieceType[sq("d5")] = Pawn;
         rootPosition().endgameWeight = 1;
         lines[0][1] = recapture;
-        gameRecord.previousSearchScore = c.previousScore;
+        gameRecord.progress.previousSearchScore = c.previousScore;
         allocate(60000, 0, 0, 2);
 
         rootState.iterationDepth = 1;

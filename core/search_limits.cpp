@@ -1,0 +1,7 @@
+#include "core/search_limits.h"
+
+namespace zelmar {
+
+ClockControl clockControl;
+
+}  // namespace zelmar

@@ -1,0 +1,25 @@
+#include "search/report_state.h"
+
+#include "board/node_counter.h"
+#include "core/engine_state.h"
+#include "core/settings.h"
+
+namespace zelmar {
+
+ReportState reportState{};
+
+void resetReports() {
+    reportState.linesStarted = settings.multiPv > 1;
+    reportState.newRootMove = false;
+    reportState.lastNodeCount = 0;
+    reportState.lastStatistics = 0;
+}
+
+u64 countNodes() {
+    u64 total = 0;
+    for (int thread = 0; thread < engineState.threadsInUse; ++thread) total += nodeCounters[thread].nodes;
+    reportState.lastNodeCount = total;
+    return total;
+}
+
+}  // namespace zelmar
