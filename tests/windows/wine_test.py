@@ -236,6 +236,32 @@ class WineTest:
                 finally:
                     session.kill()
 
+    def data_folder(self):
+        """The engine finds its book in "%APPDATA%\\ZELMAR Chess" and keeps its game file there."""
+        app_data = run(['wine', 'cmd', '/c', 'echo', '%APPDATA%'], env=self.env).strip()
+        folder = Path(run(['winepath', '-u', app_data + '\\ZELMAR Chess'], env=self.env).strip())
+        folder.mkdir(exist_ok=True)
+        try:
+            with tempfile.TemporaryDirectory() as elsewhere:
+                (Path(elsewhere) / 'games.pgn').write_text(BOOK_GAMES)
+                run([self.linux / 'zelmar-book', 'from-pgn', 'games.pgn', '-o', str(folder / 'Z12MPBook.zbk')],
+                    cwd=elsewhere)
+                session = Session(self.wine('zelmar12mp.exe'), self.env, elsewhere)
+                try:
+                    options = handshake(session)
+                    if 'option name Book Status type string default Loaded OK' not in options:
+                        raise Failure('the book in %s was not loaded: %s' % (folder, options))
+                    session.send('position startpos moves e2e4 e7e5 g1f3')
+                    session.send('go depth 3')
+                    session.expect(lambda line: line.startswith('bestmove'), 30, 'bestmove')
+                    session.quit()
+                finally:
+                    session.kill()
+                if not (folder / 'Z12MP.pgn').is_file() or (Path(elsewhere) / 'Z12MP.pgn').exists():
+                    raise Failure('the game file is not in the data folder only')
+        finally:
+            shutil.rmtree(folder)
+
     def match(self):
         """The Windows engine against the Linux engine: no illegal move, crash or forfeit."""
         with tempfile.TemporaryDirectory() as folder:
@@ -280,6 +306,7 @@ class WineTest:
                 print('SKIP  uci_check of the 32-bit engines: no 32-bit Wine (package wine32)')
             self.check('input during a search', self.input_during_search)
             self.check('book across platforms', self.book_across_platforms)
+            self.check('data folder', self.data_folder)
             self.check('match against Linux', self.match)
         finally:
             self.stop_wine()
