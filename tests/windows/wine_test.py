@@ -188,7 +188,9 @@ class WineTest:
                 handshake(session)
                 session.send('position startpos')
                 session.send('go infinite')
-                session.expect(lambda line: re.match(r'info depth ([89]|\d\d) ', line), 60, 'a depth-8 report')
+                # A search that waited for input in a blocking read would stop reporting.
+                session.expect(lambda line: int((re.search(r' time (\d+) ', line) or [0, 0])[1]) >= 3000, 60,
+                               'a report after 3 s of searching without input')
                 session.send('isready')
                 answer = session.expect(lambda line: line == 'readyok' or line.startswith('bestmove'), 5,
                                         'readyok during the search')
