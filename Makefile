@@ -93,6 +93,32 @@ fuzz:
 	    -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/findings/$$target- || exit 1; \
 	done
 
+# Windows programs, cross-compiled with MinGW-w64 (cmake/mingw-w64.cmake) and
+# linked statically: the engines and tools for 64-bit Windows in build-windows/,
+# the engines for 32-bit Windows in build-windows32/.
+WINDOWS_DIR := build-windows
+WINDOWS32_DIR := build-windows32
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+WINDOWS_CMAKE := cmake -S . -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DBUILD_TESTING=OFF
+
+.PHONY: windows test-windows
+
+windows:
+	$(MAKE) deps PACKAGES="$(WINDOWS_PACKAGES)"
+	$(WINDOWS_CMAKE) -B $(WINDOWS_DIR) -DZELMAR_WINDOWS_ARCH=x86_64
+	cmake --build $(WINDOWS_DIR) -j$(JOBS)
+	$(WINDOWS_CMAKE) -B $(WINDOWS32_DIR) -DZELMAR_WINDOWS_ARCH=i686
+	cmake --build $(WINDOWS32_DIR) -j$(JOBS) --target zelmar12mp zelmarvs07mp
+
+# The Windows programs run under Wine against the Linux build: protocol check,
+# bench signature, input during a search, a Linux book, a short match.
+test-windows:
+	$(MAKE) deps PACKAGES="$(PACKAGES) $(WINDOWS_PACKAGES) wine wine64"
+	$(MAKE) build
+	$(MAKE) windows
+	python3 tests/windows/wine_test.py --linux $(BUILD_DIR) --windows $(WINDOWS_DIR) --windows32 $(WINDOWS32_DIR)
+
 # Installs the build and test tools that are missing; apt-get is only called when
 # something is.
 deps:
@@ -110,4 +136,4 @@ deps:
 	fi
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(WINDOWS_DIR) $(WINDOWS32_DIR)

@@ -1,9 +1,9 @@
 #pragma once
 #include <atomic>
 #include <cstddef>
-#include <cstdlib>
 
 #include "board/types.h"
+#include "system/aligned_memory.h"
 
 namespace zelmar {
 
@@ -39,7 +39,10 @@ inline bool holdsKey(const KeyedEntry& entry, u32 keyHigh, u32 keyLow) {
 // Arrays start on a 64-byte boundary, so that a bucket of four entries fills one
 // cache line. The memory is not cleared; nullptr when it cannot be had.
 inline KeyedEntry* allocateEntries(std::size_t count) {
-    return static_cast<KeyedEntry*>(std::aligned_alloc(64, count * sizeof(KeyedEntry)));
+    return static_cast<KeyedEntry*>(allocateAligned(64, count * sizeof(KeyedEntry)));
 }
+
+// Gives back an array of allocateEntries(); nullptr is allowed.
+inline void freeEntries(KeyedEntry* entries) { freeAligned(entries); }
 
 }  // namespace zelmar

@@ -1,6 +1,5 @@
 #include "endgame/eval_cache.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace zelmar {
@@ -31,8 +30,8 @@ bool allocateEvalCache(u32 kilobytes) {
 }
 
 void freeEvalCache() {
-    std::free(cache[White]);
-    std::free(cache[Black]);
+    freeEntries(cache[White]);
+    freeEntries(cache[Black]);
     cache[White] = cache[Black] = nullptr;
     cacheEntries = 0;
 }

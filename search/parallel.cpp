@@ -142,7 +142,7 @@ void workerLoop(int t, SplitPoint* waitingAt) {
                 wakeUp[t].wait();
             // Spinning for work: give the processor away when other threads
             // (perhaps the very helper this thread waits for) need it.
-            std::this_thread::yield();
+            yieldThread();
         }
         if (exiting.load()) {
             slot.state.store(0);
@@ -171,7 +171,7 @@ void startThreads() {
         stopFlags[t].store(false);
         slots[t].state.store(0);
         workers[t].start([t] { workerLoop(t, nullptr); });
-        while (!(slots[t].state.load() & kThreadRunning)) std::this_thread::yield();
+        while (!(slots[t].state.load() & kThreadRunning)) yieldThread();
     }
 }
 

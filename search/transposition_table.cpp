@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 
 #include "editions/edition.h"
@@ -44,8 +43,8 @@ void countFilledSlot() {
 }
 
 void releaseTables() {
-    std::free(tables[White]);
-    std::free(tables[Black]);
+    freeEntries(tables[White]);
+    freeEntries(tables[Black]);
     tables[White] = tables[Black] = nullptr;
     freeEvalCache();
     entries = range = budgetKb = tableKb = 0;

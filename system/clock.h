@@ -1,5 +1,5 @@
 #pragma once
-#include "board/types.h"
+#include "system/integers.h"
 
 namespace zelmar {
 
@@ -11,7 +11,7 @@ u32 tickCount();
 constexpr u32 ticksBetween(u32 start, u32 now) { return now - start; }
 
 // Milliseconds since `start` (a value of tickCount()).
-u32 elapsedSince(u32 start);
+inline u32 elapsedSince(u32 start) { return ticksBetween(start, tickCount()); }
 
 void sleepMs(u32 milliseconds);
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 
 namespace zelmar {
 
@@ -8,7 +9,7 @@ namespace zelmar {
 // first one is never overlooked.
 class LineInput {
 public:
-    explicit LineInput(int fd) : fd_(fd) {}
+    explicit LineInput(int fd);
 
     // Copies the next line, newline included, into `line`: at most capacity - 1
     // characters, NUL-terminated; the rest of a longer line comes with the next call.
@@ -16,18 +17,22 @@ public:
     // nothing could be read, with errno set (0 at the end of input).
     bool readLine(char* line, int capacity);
 
-    // Terminal rule: buffered bytes, or the descriptor can be read without blocking.
+    // Terminal rule: buffered bytes, or the input can be read without blocking.
     bool readable();
 
-    // Pipe rule: the number of unread bytes (buffered plus those the kernel holds),
+    // Pipe rule: the number of unread bytes (buffered plus those the system holds),
     // or -1 when the query fails or the input has ended with nothing left to read.
     int bytesAvailable();
 
+    // The platform's side of the input: how bytes are read and how waiting ones
+    // are counted (system/posix/console.cpp, system/windows/console.cpp).
+    struct Source;
+
 private:
     bool fill();
+    int buffered() const { return end_ - start_; }
 
-    int fd_;
-    bool atEnd_ = false;
+    std::shared_ptr<Source> source_;
     int start_ = 0;
     int end_ = 0;
     char buffer_[4096];

@@ -1,13 +1,9 @@
 #include "system/file_commit.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <system_error>
 
 namespace zelmar {
-
-bool commitFile(std::FILE* file) { return std::fflush(file) == 0 && fsync(fileno(file)) == 0; }
 
 bool replaceFile(const std::string& path, const std::string& scratch, std::span<const u8> bytes) {
     std::FILE* file = std::fopen(scratch.c_str(), "wb");

@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "board/types.h"
+#include "system/integers.h"
 
 namespace zelmar {
 

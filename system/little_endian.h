@@ -1,5 +1,5 @@
 #pragma once
-#include "board/types.h"
+#include "system/integers.h"
 
 namespace zelmar {
 

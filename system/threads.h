@@ -1,44 +1,65 @@
 #pragma once
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 namespace zelmar {
+
+// Each object below keeps its system state in a record that only the platform's
+// threads.cpp knows, so no system header reaches the code that uses them.
 
 // A thread of the engine: started once, joined once.
 class Thread {
 public:
-    void start(std::function<void()> body) { thread_ = std::thread(std::move(body)); }
-    void join() {
-        if (thread_.joinable()) thread_.join();
-    }
+    Thread();
+    ~Thread();
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+
+    void start(std::function<void()> body);
+    void join();
+
+    struct Native;
 
 private:
-    std::thread thread_;
+    std::unique_ptr<Native> native_;
 };
+
+// Gives the rest of the calling thread's time slice to another ready thread.
+void yieldThread();
 
 // Mutual exclusion lock for the parallel search's shared records.
 class Mutex {
 public:
-    void lock() { mutex_.lock(); }
-    void unlock() { mutex_.unlock(); }
+    Mutex();
+    ~Mutex();
+    Mutex(const Mutex&) = delete;
+    Mutex& operator=(const Mutex&) = delete;
+
+    void lock();
+    void unlock();
+
+    struct Native;
 
 private:
-    std::mutex mutex_;
+    std::unique_ptr<Native> native_;
 };
 
 // An event that releases one wait per signal and then resets itself. Signals that
 // arrive while nobody waits are not counted: the event is either signalled or not.
 class AutoResetEvent {
 public:
+    AutoResetEvent();
+    ~AutoResetEvent();
+    AutoResetEvent(const AutoResetEvent&) = delete;
+    AutoResetEvent& operator=(const AutoResetEvent&) = delete;
+
     void set();
     void wait();
 
+    struct Native;
+
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool signalled_ = false;
+    std::unique_ptr<Native> native_;
 };
 
 }  // namespace zelmar

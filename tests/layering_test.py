@@ -2,8 +2,7 @@
 """The source folders form layers: each may include only folders below it.
 
 Reads every #include "folder/file" of the source folders and fails on one that
-goes up. Includes that still go up and are due to be removed are listed file by
-file; the test also fails when one of them is gone, so the list only shrinks.
+goes up.
 """
 import pathlib
 import re
@@ -23,13 +22,6 @@ ALLOWED = {
     "apps": {"system", "board", "editions", "core", "eval", "endgame", "book", "search", "shell"},
 }
 
-# Upward includes still to be removed: the platform layer's integer names.
-KNOWN = {
-    ("system/clock.h", "board/types.h"),
-    ("system/file_commit.h", "board/types.h"),
-    ("system/little_endian.h", "board/types.h"),
-}
-
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^/"]+)/([^"]+)"', re.M)
 
 
@@ -47,14 +39,10 @@ def upward_includes(root):
 
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
-    found = upward_includes(root)
-    new = sorted(found - KNOWN)
-    gone = sorted(KNOWN - found)
-    for source, target in new:
+    found = sorted(upward_includes(root))
+    for source, target in found:
         print(f"{source} includes {target}, a folder above its own")
-    for source, target in gone:
-        print(f"{source} no longer includes {target}: take it off the list of known upward includes")
-    return 1 if new or gone else 0
+    return 1 if found else 0
 
 
 if __name__ == "__main__":

@@ -7,6 +7,8 @@
 
 namespace zelmar {
 
+const char kPathSeparator = '/';
+
 int processorCount() {
     const unsigned count = std::thread::hardware_concurrency();
     return count == 0 ? 1 : static_cast<int>(count);

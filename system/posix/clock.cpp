@@ -12,8 +12,6 @@ u32 tickCount() {
     return static_cast<u32>(milliseconds);
 }
 
-u32 elapsedSince(u32 start) { return ticksBetween(start, tickCount()); }
-
 void sleepMs(u32 milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 LocalDate localDate() {
