@@ -6,10 +6,12 @@ namespace zelmar {
 
 constexpr int kMaxThreads = 8;
 
-// Nodes searched per thread; make and makeNull count one node each. Each counter
-// has a cache line of its own so threads do not disturb each other.
+// Per search thread: the nodes it searched (make and makeNull count one node
+// each) and the deepest ply its capture search reached. Each thread's counters
+// have a cache line of their own so threads do not disturb each other.
 struct alignas(64) NodeCounter {
     Relaxed<u64> nodes;
+    Relaxed<i32> deepestPly;
 };
 extern NodeCounter nodeCounters[kMaxThreads];
 

@@ -122,8 +122,9 @@ int quiescence(Position& pos, int ply, int qdepth, int alpha, int beta, u32 node
         beta = 8192 - ply;
     }
 
-    // 4. Deepest ply reached.
-    if (ply > rootState.seldepth) rootState.seldepth = ply;
+    // 4. Deepest ply reached, by this thread.
+    Relaxed<i32>& deepest = nodeCounters[pos.threadIndex].deepestPly;
+    if (ply > deepest) deepest = ply;
 
     // 5. The table, in the first two levels only.
     u32 tableFlags = 0;

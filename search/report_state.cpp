@@ -1,5 +1,7 @@
 #include "search/report_state.h"
 
+#include <algorithm>
+
 #include "board/node_counter.h"
 #include "core/engine_state.h"
 #include "core/settings.h"
@@ -20,6 +22,13 @@ u64 countNodes() {
     for (int thread = 0; thread < engineState.threadsInUse; ++thread) total += nodeCounters[thread].nodes;
     reportState.lastNodeCount = total;
     return total;
+}
+
+int selectiveDepth() {
+    int deepest = 0;
+    for (int thread = 0; thread < engineState.threadsInUse; ++thread)
+        deepest = std::max<int>(deepest, nodeCounters[thread].deepestPly);
+    return deepest;
 }
 
 }  // namespace zelmar

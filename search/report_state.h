@@ -19,5 +19,7 @@ extern ReportState reportState;
 void resetReports();
 // All threads' nodes; refreshes lastNodeCount.
 u64 countNodes();
+// The deepest ply any thread in use has reached in this search ("seldepth").
+int selectiveDepth();
 
 }  // namespace zelmar

@@ -52,7 +52,6 @@ struct RootState {
     int iterationsSinceChange;
     bool easyMove;
     int minimumScore, maximumScore;
-    Relaxed<int> seldepth;   // every search thread raises it
     int currentIndex;        // root move being searched (for "currmove")
     int bestDecidedValue;    // second edition: best score of a decided draw or resolved move
 };

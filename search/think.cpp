@@ -80,8 +80,10 @@ bool prepareSearch(Position& root) {
     ageOrderingStatistics((settings.searchFlags & kOptionRetainHash) != 0);
 
     rootState.bestMoveChanges = 0;
-    for (int t = 0; t < engineState.threadsInUse; ++t) nodeCounters[t].nodes = 0;
-    rootState.seldepth = 0;
+    for (int t = 0; t < engineState.threadsInUse; ++t) {
+        nodeCounters[t].nodes = 0;
+        nodeCounters[t].deepestPly = 0;
+    }
     rootState.score = 0;
     rootState.iterationsSinceChange = 0;
     rootState.easyMove = false;

@@ -68,7 +68,7 @@ void printVariation(const RootMove& move, int multiPvIndex, int depth, int selde
 
 // The best root move's line at the iteration depth.
 void printBestVariation(int boundState) {
-    printVariation(rootState.moves[0], 0, rootState.iterationDepth, rootState.seldepth, boundState);
+    printVariation(rootState.moves[0], 0, rootState.iterationDepth, selectiveDepth(), boundState);
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ void reportBestLines(int boundState) {
     for (int index = 0; index < lines; ++index) {
         const RootMove& move = rootState.moves[index];
         const int depth = ownDepths ? move.depth : rootState.iterationDepth;
-        const int seldepth = ownDepths ? move.depth : static_cast<int>(rootState.seldepth);
+        const int seldepth = ownDepths ? move.depth : selectiveDepth();
         printVariation(move, index + 1, depth, seldepth, kStateNewBest);
     }
 }
@@ -126,7 +126,7 @@ void reportWhileSearching(u32 elapsed) {
 void reportIterationStart(int depth) {
     if (!reportState.linesStarted || !linesPossible()) return;
     char text[kReportTextSize];
-    writeReport(text, append(text, 0, "info depth %d seldepth %d\n", depth, static_cast<int>(rootState.seldepth)));
+    writeReport(text, append(text, 0, "info depth %d seldepth %d\n", depth, selectiveDepth()));
 }
 
 void reportStatistics() {

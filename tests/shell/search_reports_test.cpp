@@ -53,7 +53,10 @@ protected:
 
         rootState.count = 3;
         rootState.iterationDepth = 9;
-        rootState.seldepth = 17;
+        // Seldepth is the deepest ply of the threads in use.
+        nodeCounters[0].deepestPly = 12;
+        nodeCounters[1].deepestPly = 17;
+        nodeCounters[2].deepestPly = 30;         // a thread not in use
         rootState.searchState = kStateNewBest;
         rootState.resultFlags = 0;
         rootState.currentIndex = 0;
@@ -242,7 +245,8 @@ TEST_F(SearchReports, FirstLineAtTheEndWhenNoneWasPrinted) {
     reportState.linesStarted = false;
     rootState.searchState = kStateFailHigh;
     rootState.iterationDepth = 1;
-    rootState.seldepth = 0;
+    nodeCounters[0].deepestPly = 0;
+    nodeCounters[1].deepestPly = 0;
     setRootMove(0, {move("e2e4")}, 2, 0);
     EXPECT_EQ(printed(reportFirstLineIfNone),
               "info depth 1 seldepth 0 time T nodes 5000000007 nps 250000 score cp 1 pv e2e4 \n");
