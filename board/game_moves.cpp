@@ -9,6 +9,7 @@
 #include "board/root.h"
 #include "board/self_check.h"
 #include "board/tables.h"
+#include "board/undo_flags.h"
 
 namespace zelmar {
 
@@ -17,7 +18,9 @@ namespace {
 constexpr u16 kHintFile = 0x8;
 constexpr u16 kHintRank = 0x10;
 constexpr u16 kHintBits = 0x3FF;
-constexpr u16 kRecordKeepFlags = kRecordHasEval | kRecordBookMove | 0x0F00;
+constexpr u16 kRecordKeepFlags = kRecordHasEval | kRecordBookMove | kRecordResultMask;
+// The record keeps the low half of the undo entry's flags, whose in-check bit it shares.
+static_assert(kRecordInCheck == kNodeInCheck);
 constexpr int kCompactionPly = 397;
 
 void recordFromUndo(GameRecordEntry& record, const UndoEntry& e) {
@@ -121,7 +124,7 @@ bool applyGameMove(Move move) {
     const int storedLastIndex = gameRecord.lastIndex;
     recordFromUndo(record, *root.undoTop);
     record.textHint = static_cast<u16>((record.textHint & ~kHintBits) | hint);
-    if (root.undoTop->flags & 0x8000) record.move |= kCheckBit;
+    if (root.undoTop->flags & kNodeInCheck) record.move |= kCheckBit;
     gameRecord.current = root.ply;
     gameRecord.plyCount = root.ply;
     gameRecord.lastIndex = root.ply;

@@ -17,7 +17,7 @@ struct GameRecordEntry {
     u32 keyLowBefore;        // key before the move; entry 1 holds the starting position's key
     u32 keyHighBefore;
     i16 score;               // engine's evaluation of its own move, mover's view
-    u16 flags;               // 0x8000 in check after the move, 0x10 has evaluation, 0x1000 book, 8-11 result
+    u16 flags;               // the kRecord... bits below: in check, has evaluation, book move, result code
     u16 textHint;            // bits 0-9 short algebraic hint, bits 10-15 search depth
     u32 clock;               // mover's cumulative thinking time in ms
     u64 nodes;               // nodes searched for this move
@@ -27,6 +27,7 @@ constexpr int kGameRecordSize = 400;
 constexpr u16 kRecordInCheck = 0x8000;
 constexpr u16 kRecordHasEval = 0x10;
 constexpr u16 kRecordBookMove = 0x1000;
+constexpr u16 kRecordResultMask = 0x0F00;   // result code of the search that chose the move
 
 // The engine's own progress through the game, kept by the search driver and the book.
 struct GameProgress {

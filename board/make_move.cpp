@@ -7,9 +7,11 @@
 #include "board/debug_check.h"
 #include "board/exchange.h"
 #include "board/keys.h"
+#include "board/material.h"
 #include "board/node_counter.h"
 #include "board/self_check.h"
 #include "board/tables.h"
+#include "board/undo_flags.h"
 
 namespace zelmar {
 
@@ -276,7 +278,7 @@ void make(Position& pos, Move move) {
         pos.movedCount[to] = static_cast<u8>(pos.movedCount[from] + 1);
     }
 
-    e.flags = pos.attacks[c][pos.kingSquare(o)].weights ? 0x8000u : 0u;
+    e.flags = pos.attacks[c][pos.kingSquare(o)].weights ? kNodeInCheck : 0u;
     finishMove(pos, o);
     ZELMAR_DEBUG_ONLY(checkPosition(pos, "make", move));
 }

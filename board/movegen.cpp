@@ -3,6 +3,7 @@
 #include "board/attack_queries.h"
 #include "board/castling.h"
 #include "board/make_move.h"
+#include "board/material.h"
 #include "board/move_scoring.h"
 #include "board/tables.h"
 
@@ -125,10 +126,10 @@ ScoredMove* generatePromotions(const Position& pos, int side, int mode, int from
     const int capture = pos.pieceType[to] ? captureScore(pos, to) : 0;
     const u32 material = pos.material[side];
     out = push(out, makeMove(from, to, KindPromoQueen), 1056 + capture);
-    if (((material >> 20) & 3) < 3) out = push(out, makeMove(from, to, KindPromoKnight), -480);
+    if (knightCount(material) < 3) out = push(out, makeMove(from, to, KindPromoKnight), -480);
     if (mode == kModeFullWidth) {
-        if (((material >> 24) & 3) < 3) out = push(out, makeMove(from, to, KindPromoRook), -608);
-        if (((material >> 22) & 3) < 3) out = push(out, makeMove(from, to, KindPromoBishop), -832);
+        if (rookCount(material) < 3) out = push(out, makeMove(from, to, KindPromoRook), -608);
+        if (bishopCount(material) < 3) out = push(out, makeMove(from, to, KindPromoBishop), -832);
     }
     return out;
 }

@@ -29,7 +29,7 @@ struct UndoEntry {
     u16 irreversibleBefore;
     u32 keyLowBefore;
     u32 keyHighBefore;
-    u32 flags;          // 0x8000: the move gives check; search and evaluation add more
+    u32 flags;          // the node marks, named in board/undo_flags.h
     i16 staticEval;
     u16 suggestedMove;
     u8 evalMargin;

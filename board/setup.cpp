@@ -8,8 +8,10 @@
 #include "board/exchange.h"
 #include "board/game_record.h"
 #include "board/keys.h"
+#include "board/material.h"
 #include "board/self_check.h"
 #include "board/tables.h"
+#include "board/undo_flags.h"
 
 namespace zelmar {
 
@@ -230,7 +232,7 @@ int setupPosition(Position& pos, const Placement& given, int side, u32 flags) {
     pos.undo[0].mover = static_cast<u8>(side ^ 1);
     if (pos.inCheck()) {
         record.flags |= kRecordInCheck;
-        pos.undo[0].flags = 0x8000;
+        pos.undo[0].flags = kNodeInCheck;
     }
     return 1;
 }

@@ -42,9 +42,6 @@ inline constexpr u8 kXrayClass[7] = {0, 0, 0, 0x28, 0x30, 0x38, 0};
 // Which class bit a slider moving in direction d tests: 0x10 straight, 0x08 diagonal.
 constexpr u8 lineMask(int direction) { return direction < 4 ? 0x10 : (direction < 8 ? 0x08 : 0); }
 
-// Material signature increments by type (king not counted).
-inline constexpr u32 kSignatureIncrement[7] = {0, 0x10000, 0x100103, 0x400103, 0x1000105, 0x400010A, 0};
-
 // Promotion gains (value of the new piece minus a pawn) by new type.
 inline constexpr i32 kPromotionGain[7] = {0, 0, 288, 288, 512, 1120, 0};
 

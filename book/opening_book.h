@@ -4,6 +4,7 @@
 
 #include "board/position.h"
 #include "book/book_entry.h"
+#include "core/option_flags.h"
 
 namespace zelmar {
 
@@ -25,7 +26,7 @@ constexpr int kBookWild = 1;
 constexpr int kBookWide = 2;
 constexpr int kBookVaried = 3;
 constexpr int kBookTournament = 4;
-constexpr int bookStyle(u32 optionFlags) { return static_cast<int>((optionFlags >> 5) & 7); }
+constexpr int bookStyle(u32 optionFlags) { return static_cast<int>(optionField(optionFlags, kOptionBookStyleMask)); }
 
 // Why the book is not fully usable; cleared only when "Book File" is set.
 constexpr u32 kBookReadOnly = 1;   // opened for reading only: learning cannot write

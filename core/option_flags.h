@@ -1,4 +1,6 @@
 #pragma once
+#include <bit>
+
 #include "board/types.h"
 
 namespace zelmar {
@@ -12,6 +14,7 @@ constexpr u32 kOptionBookStyleMask = 0xE0;
 constexpr u32 kOptionPlayingStyleMask = 0x300;
 constexpr u32 kOptionRetainHash = 0x400;
 constexpr int kSelectivityShift = 12;       // "Selectivity" 0..7 in bits 12-14
+constexpr u32 kSelectivityMask = 7u << kSelectivityShift;
 constexpr u32 kOptionSmartSearch = 0x8000;
 constexpr u32 kOptionOwnBook = 0x10000;
 constexpr u32 kOptionFutility = 0x40000;
@@ -26,5 +29,8 @@ constexpr u32 kOptionBookLearning = 0x10000000;
 constexpr u32 kOptionPositionLearning = 0x20000000;
 constexpr u32 kOptionCombinations = 0x40000000;
 constexpr u32 kOptionHyperModern = 0x80000000;
+
+// The value of the multi-bit field under `mask` of an option word.
+constexpr u32 optionField(u32 flags, u32 mask) { return (flags & mask) >> std::countr_zero(mask); }
 
 }  // namespace zelmar

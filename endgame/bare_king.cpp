@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "board/material.h"
 #include "board/tables.h"
+#include "board/undo_flags.h"
 #include "eval/root_preparation.h"
 
 namespace zelmar {
@@ -13,7 +15,6 @@ namespace {
 constexpr int kUnstoppable[6] = {0, 996, 904, 828, 750, 696};
 constexpr int kPasser[6] = {0, 196, 137, 90, 54, 30};
 
-int pawnCount(const Position& pos, int colour) { return (pos.material[colour] >> 16) & 15; }
 int relativeRank(int colour, int square) { return colour == White ? rankOf(square) : 7 - rankOf(square); }
 int promotionSquare(int colour, int square) { return colour == White ? 56 + fileOf(square) : fileOf(square); }
 
@@ -47,7 +48,7 @@ void wrongBishopRule(const Position& pos, int side, int stronger, EndgameVerdict
     int reach = kingDistance(pos.kingSquare(weaker), corner);
     if (reach < 2) {
         verdict.scale[stronger] = 0;
-        if (pawnCount(pos, weaker) == 0) verdict.resultKind = 0xE00;
+        if (pawnCount(pos.material[weaker]) == 0) verdict.resultKind = kResultTablebaseDraw;
         return;
     }
     if (side == weaker) reach -= 1;
@@ -64,7 +65,7 @@ int bareKingEvaluation(const Position& pos, int side, int stronger) {
     const int strongKing = pos.kingSquare(stronger), weakKing = pos.kingSquare(weaker);
     const auto& kingTable = evalTables.pst[King];
     const auto& centre = evalTables.kingCentre;
-    const int points = pos.material[stronger] & 0xFF;
+    const int points = nonPawnPoints(pos.material[stronger]);
     const bool canAct = side == stronger && !pos.inCheck() &&
                         pos.valueSum[stronger] >= pos.valueSum[weaker] + kExchangeValue[Rook];
     const bool leadSurvives = pos.valueSum[stronger] - pos.hangSum[stronger] >= pos.valueSum[weaker] + kExchangeValue[Rook];

@@ -2,12 +2,13 @@
 
 #include <cstring>
 
+#include "board/undo_flags.h"
+
 namespace zelmar {
 
 namespace {
 
 constexpr int kEvalOffset = 8192;     // keeps the stored evaluation unsigned
-constexpr u32 kCachedFlagBits = 0xFFF;
 constexpr u32 kMarginBits = 0xFF;
 
 EvalCacheEntry* cache[2];
@@ -48,7 +49,7 @@ EvalCacheEntry* evalCacheSlot(const Position& pos, int side) {
 bool restoreCachedEvaluation(EvalCacheEntry& slot, const Position& pos, UndoEntry& entry) {
     const EvalCacheEntry seen = loadEntry(slot);
     if (!holdsKey(seen, pos.keyHigh, pos.keyLow)) return false;
-    entry.flags |= seen.wordA & kCachedFlagBits;
+    entry.flags |= seen.wordA & kCachedEvaluationFlags;
     entry.staticEval = static_cast<i16>(static_cast<int>(seen.wordA >> 16) - kEvalOffset);
     entry.evalMargin = static_cast<u8>(seen.wordB & kMarginBits);
     entry.suggestedMove = static_cast<u16>(seen.wordB >> 16);
@@ -56,7 +57,8 @@ bool restoreCachedEvaluation(EvalCacheEntry& slot, const Position& pos, UndoEntr
 }
 
 void cacheEvaluation(EvalCacheEntry& slot, const Position& pos, const UndoEntry& entry) {
-    const u32 evaluation = static_cast<u32>(entry.staticEval + kEvalOffset) << 16 | (entry.flags & kCachedFlagBits);
+    const u32 evaluation =
+        static_cast<u32>(entry.staticEval + kEvalOffset) << 16 | (entry.flags & kCachedEvaluationFlags);
     const u32 margin = static_cast<u32>(entry.suggestedMove) << 16 | entry.evalMargin;
     storeEntry(slot, pos.keyHigh, pos.keyLow, evaluation, margin);
 }

@@ -1,6 +1,7 @@
 #include "endgame/kpk.h"
 
 #include "board/tables.h"
+#include "board/undo_flags.h"
 #include "endgame/node_evaluation.h"
 #include "board/repetition.h"
 #include "core/search_state.h"

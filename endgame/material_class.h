@@ -1,4 +1,5 @@
 #pragma once
+#include "board/material.h"
 #include "board/types.h"
 
 namespace zelmar {
@@ -48,12 +49,12 @@ extern u8 materialClassTable[kMaterialIndexCount << 8];
 void initMaterialClasses();
 
 inline int materialIndex(u32 signature) {
-    const int pawns = static_cast<int>((signature >> 16) & 15);
+    const int pawns = pawnCount(signature);
     const int p = pawns < 3 ? pawns : 3;
-    const int n = static_cast<int>((signature >> 20) & 3);
-    const int b = static_cast<int>((signature >> 22) & 3);
-    const int r = static_cast<int>((signature >> 24) & 3);
-    const int q = static_cast<int>((signature >> 26) & 3);
+    const int n = knightCount(signature);
+    const int b = bishopCount(signature);
+    const int r = rookCount(signature);
+    const int q = queenCount(signature);
     if (n > 2 || b > 2 || r > 2 || q > 1) return kMaterialIndexOther + p;
     return 4 * (n + 3 * b + 9 * r + 27 * q) + p;
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "board/material.h"
 #include "board/tables.h"
+#include "board/undo_flags.h"
 #include "endgame/bare_king.h"
 #include "endgame/kpk.h"
 #include "endgame/material_class.h"
@@ -23,11 +25,9 @@ namespace {
 
 constexpr int kClassificationLimit = 1888;  // at most a queen and a rook's worth, pawns included
 constexpr int kTempo = 12;
-constexpr u32 kSwindleOption = 0x2000000;
 constexpr u16 kSliderWeights = 0xFE;
 
 bool isCorner(int square) { return square == 0 || square == 7 || square == 56 || square == 63; }
-int pawnCount(const Position& pos, int colour) { return (pos.material[colour] >> 16) & 15; }
 
 // The endgame tables are asked at the root and after each root move, and deeper
 // in the tree only where a capture or a promotion has just changed the material,
@@ -36,8 +36,7 @@ bool tablebaseProbeWanted(const Position& pos, int ply, int depth, bool rootMode
     const int limit = searchPieceLimit;
     if (limit == 0) return false;
     const u32 white = pos.material[White], black = pos.material[Black];
-    const int pieces = 2 + static_cast<int>(((white >> 8) & 0xFF) + ((white >> 16) & 15) + ((black >> 8) & 0xFF) +
-                                            ((black >> 16) & 15));
+    const int pieces = 2 + nonPawnPieces(white) + pawnCount(white) + nonPawnPieces(black) + pawnCount(black);
     if (pieces < 3 || pieces > limit || !(settings.searchFlags & kOptionUseTablebases)) return false;
     if (rootMode && ply <= 2) return true;
     const bool materialChanged = (pos.undoTop->move & 0x6000) != 0;   // capture, en passant or promotion
@@ -122,7 +121,7 @@ int nodeEvaluation(Position& pos, int side, int ply, int depth, int alpha, int b
     const int drawScore = searchState.drawScore[side];
     const int stronger = pos.valueSum[White] >= pos.valueSum[Black] ? White : Black;
     const int weaker = stronger ^ 1;
-    const bool noPawns = pawnCount(pos, White) == 0 && pawnCount(pos, Black) == 0;
+    const bool noPawns = pawnCount(pos.material[White]) == 0 && pawnCount(pos.material[Black]) == 0;
     const int materialDraw = drawScore + ((pos.valueSum[side] - pos.valueSum[other]) >> 7);
     // The parent node's entry (the root of a fresh set-up has none: it reads itself).
     const UndoEntry& parent = *(pos.undoTop - (pos.undoTop > pos.undo ? 1 : 0));
@@ -146,7 +145,7 @@ int nodeEvaluation(Position& pos, int side, int ply, int depth, int alpha, int b
     };
 
     // A lone king with a few blocked pawns may have no move at all.
-    if (!(entry.flags & 0x8000) && (pos.material[side] >> 16) <= 5 && !kingAndPawnsCanMove(pos, side)) {
+    if (!(entry.flags & kNodeInCheck) && onlyPawnsAtMost(pos.material[side], 5) && !kingAndPawnsCanMove(pos, side)) {
         entry.flags |= kResultStalemate;
         entry.staticEval = static_cast<i16>(drawScore);
         return drawScore;
@@ -172,12 +171,12 @@ int nodeEvaluation(Position& pos, int side, int ply, int depth, int alpha, int b
         classified = true;
         const u8 code = materialClass(pos.material[side], pos.material[other]);
         for (int c = 0; c < 2; ++c)
-            if (pawnCount(pos, c) == 0 && pos.valueSum[c] <= kExchangeValue[Knight]) verdict.scale[c] = 0;
+            if (pawnCount(pos.material[c]) == 0 && pos.valueSum[c] <= kExchangeValue[Knight]) verdict.scale[c] = 0;
         if (!isSpecialEnding(code)) {
             score += classCorrection(code);
             if (isDrawishClass(code) && noPawns && pos.hangSum[other] == 0) {
                 // Swindle: keep playing for a win in the material of the root or along the main line.
-                const bool swindle = (settings.searchFlags & kSwindleOption) &&
+                const bool swindle = (settings.searchFlags & kOptionSwindle) &&
                                      ((pos.valueSum[White] == searchState.rootValueSum[White] &&
                                        pos.valueSum[Black] == searchState.rootValueSum[Black]) ||
                                       (parent.flags & kNodePrincipal));

@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "board/attack_queries.h"
+#include "board/material.h"
 #include "board/tables.h"
+#include "board/undo_flags.h"
 #include "endgame/bare_king.h"
 #include "endgame/node_evaluation.h"
 #include "eval/pawn_structure.h"

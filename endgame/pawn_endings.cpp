@@ -3,7 +3,9 @@
 #include <array>
 
 #include "board/attack_queries.h"
+#include "board/material.h"
 #include "board/tables.h"
+#include "board/undo_flags.h"
 #include "endgame/node_evaluation.h"
 #include "eval/pawn_tables.h"
 #include "eval/root_preparation.h"
@@ -62,7 +64,6 @@ inline int lesser(int a, int b) { return a < b ? a : b; }
 inline int greater(int a, int b) { return a > b ? a : b; }
 
 inline int pawnAttackers(const AttackRecord& record) { return (record.weights & kPawnAttackMask) >> 10; }
-inline int pawnCount(const Position& pos, int colour) { return (pos.material[colour] >> 16) & 15; }
 
 // Lowest rank at or above `from` in a file's rank bits, or `none`.
 inline int lowestRankFrom(int ranks, int from, int none) {
@@ -85,7 +86,7 @@ struct ColourState {
 bool rookFileCornerDraw(const Position& pos, int stronger, int weaker) {
     const int king = pos.kingSquare(weaker);
     if (folded(kCentreRows, king) >= kCornerZone) return false;
-    const int strongPawns = pawnCount(pos, stronger), weakPawns = pawnCount(pos, weaker);
+    const int strongPawns = pawnCount(pos.material[stronger]), weakPawns = pawnCount(pos.material[weaker]);
     for (int file = 0; file <= 7; file += 7) {
         const int strong = pos.pawnFileBits[stronger][file + 1], weak = pos.pawnFileBits[weaker][file + 1];
         if (geometry.bitCount[strong] != strongPawns || geometry.bitCount[weak] != weakPawns) continue;
@@ -433,7 +434,7 @@ int pawnEndingEvaluation(Position& pos, int side, int score, int stronger, int w
                         terms.proximity[them] += manhattan(catchSquare, x);
                         (colour == c ? toOwn : toTheirs) += steps(catchSquare, x);
                     }
-                if (pawnCount(pos, c) >= 2) {
+                if (pawnCount(pos.material[c]) >= 2) {
                     const int reach = steps(defenderKing, catchSquare);
                     terms.distance[them][them] = greater(terms.distance[them][them], reach + toTheirs);
                     terms.distance[them][c] = greater(terms.distance[them][c], reach + toOwn);
@@ -446,7 +447,7 @@ int pawnEndingEvaluation(Position& pos, int side, int score, int stronger, int w
 
     // Composition.
     const int whiteKing = pos.kingSquare(White), blackKing = pos.kingSquare(Black);
-    const int whitePawns = pawnCount(pos, White), blackPawns = pawnCount(pos, Black);
+    const int whitePawns = pawnCount(pos.material[White]), blackPawns = pawnCount(pos.material[Black]);
     const int pawns = whitePawns + blackPawns;  // an ending of this kind always has pawns
     total += 4 * (terms.spare[White] - terms.spare[Black]) - 8 * terms.proximity[White] / pawns +
              8 * terms.proximity[Black] / pawns + folded(kKingRows, whiteKing) - folded(kKingRows, blackKing);

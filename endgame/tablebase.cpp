@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "board/castling.h"
+#include "board/material.h"
 #include "board/tables.h"
+#include "board/undo_flags.h"
 #include "endgame/node_evaluation.h"
 #include "endgame/tablebase_access.h"
 #include "board/score.h"
@@ -34,11 +36,11 @@ std::unique_ptr<std::atomic<u8>[]> materialBits;
 void materialCounts(const Position& pos, int (&counts)[10]) {
     for (int c = 0; c < 2; ++c) {
         const u32 m = pos.material[c];
-        counts[5 * c + 0] = (m >> 16) & 15;
-        counts[5 * c + 1] = (m >> 20) & 3;
-        counts[5 * c + 2] = (m >> 22) & 3;
-        counts[5 * c + 3] = (m >> 24) & 3;
-        counts[5 * c + 4] = (m >> 26) & 3;
+        counts[5 * c + 0] = pawnCount(m);
+        counts[5 * c + 1] = knightCount(m);
+        counts[5 * c + 2] = bishopCount(m);
+        counts[5 * c + 3] = rookCount(m);
+        counts[5 * c + 4] = queenCount(m);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "board/material.h"
 #include "board/tables.h"
 #include "editions/edition.h"
 #include "eval/king_safety.h"
@@ -19,10 +20,6 @@ namespace {
 constexpr int kRookAndTwoPawnsClass = 4;
 constexpr int kLightBishopSlot = 0x10;
 constexpr int kDarkBishopSlot = 0x20;
-
-int pawnCount(const Position& pos, int colour) { return (pos.material[colour] >> 16) & 15; }
-int piecePoints(const Position& pos, int colour) { return pos.material[colour] & 0xFF; }
-int bishopCount(const Position& pos, int colour) { return (pos.material[colour] >> 22) & 3; }
 
 // Rook and two pawns against a rook wins less often than the material says: half
 // a pawn less when the file of the piece in the stronger side's highest pawn slot
@@ -45,8 +42,9 @@ int mopUp(const Position& pos, int stronger) {
 }
 
 bool oppositeColouredBishops(const Position& pos) {
-    if (piecePoints(pos, White) != piecePoints(pos, Black) || piecePoints(pos, White) > 8) return false;
-    if (bishopCount(pos, White) != 1 || bishopCount(pos, Black) != 1) return false;
+    const int points = nonPawnPoints(pos.material[White]);
+    if (points != nonPawnPoints(pos.material[Black]) || points > 8) return false;
+    if (bishopCount(pos.material[White]) != 1 || bishopCount(pos.material[Black]) != 1) return false;
     const u32 white = pos.bishops[White] & pos.liveSlots[White], black = pos.bishops[Black] & pos.liveSlots[Black];
     return (white == kLightBishopSlot && black == kDarkBishopSlot) ||
            (white == kDarkBishopSlot && black == kLightBishopSlot);
@@ -56,9 +54,9 @@ bool oppositeColouredBishops(const Position& pos) {
 // in the main edition, only part of the material lead is kept (`material` added
 // to the score cancels the material balance of the node evaluation).
 int oppositeBishops(const Position& pos, int score, int stronger) {
-    const int pawnLead = pawnCount(pos, stronger) - pawnCount(pos, stronger ^ 1);
+    const int pawnLead = pawnCount(pos.material[stronger]) - pawnCount(pos.material[stronger ^ 1]);
     const int material = pos.valueSum[Black] - pos.valueSum[White];
-    const bool onlyBishops = piecePoints(pos, White) == 3;
+    const bool onlyBishops = nonPawnPoints(pos.material[White]) == 3;
     if (currentEdition().oppositeBishopsKeepMaterial) {
         if (onlyBishops) {
             score >>= 1;
@@ -92,7 +90,8 @@ int materialCorrection(const Position& pos, int score, int stronger, int materia
     const int weaker = stronger ^ 1;
     if (materialClass < kGeneralClass)
         return materialClass == kRookAndTwoPawnsClass ? score + rookEndingCorrection(pos, stronger) : score;
-    if (pos.valueSum[stronger] >= pos.valueSum[weaker] + kExchangeValue[Queen] && pawnCount(pos, weaker) == 0)
+    if (pos.valueSum[stronger] >= pos.valueSum[weaker] + kExchangeValue[Queen] &&
+        pawnCount(pos.material[weaker]) == 0)
         return score + mopUp(pos, stronger);
     if (oppositeColouredBishops(pos)) return oppositeBishops(pos, score, stronger);
     return score;

@@ -4,7 +4,9 @@
 #include <array>
 
 #include "board/king_survey.h"
+#include "board/material.h"
 #include "board/tables.h"
+#include "board/undo_flags.h"
 #include "editions/edition.h"
 #include "eval/root_preparation.h"
 #include "eval/style.h"
@@ -12,12 +14,6 @@
 namespace zelmar {
 
 namespace {
-
-// Piece counts in a material signature.
-constexpr u32 kKnightsField = 0x00300000;
-constexpr u32 kBishopsField = 0x00C00000;
-constexpr u32 kRooksField = 0x03000000;
-constexpr u32 kQueensField = 0x0C000000;
 
 constexpr int kPawnStep[2] = {8, -8};
 
@@ -394,11 +390,11 @@ int kingSafety(Position& pos, int queenUnits) {
         const int o = c ^ 1;
         const int k = pos.kingSquare(c);
         const u32 enemyMaterial = pos.material[o];
-        const int enemyPoints = static_cast<int>(enemyMaterial & 0xFF);
+        const int enemyPoints = nonPawnPoints(enemyMaterial);
         const i16* kingTable = evalTables.pst[King][c];
         if (enemyPoints < 13) {
             // Endgame king: where it stands, and its best square the enemy does not attack.
-            if (((enemyMaterial >> 8) & 0xFF) >= 2 && enemyPoints >= 8) mateThreatProbe(pos, c);
+            if (nonPawnPieces(enemyMaterial) >= 2 && enemyPoints >= 8) mateThreatProbe(pos, c);
             int best = kingTable[k];
             for (int d = 0; d < 8; ++d) {
                 const int t = geometry.nextSquare[d][k];

@@ -3,14 +3,6 @@
 
 namespace zelmar {
 
-// Alarm marks that the king-safety term leaves in the current node's undo entry
-// for the search. The strong threat flag of a colour means a mating attack on its
-// king looks possible; the threat flag that every flight square of its king is
-// covered. kSuggestedMoveFlag says that suggestedMove holds the mating try found.
-constexpr u32 strongThreatFlag(int colour) { return 1u << colour; }
-constexpr u32 threatFlag(int colour) { return 4u << colour; }
-constexpr u32 kSuggestedMoveFlag = 0x40;
-
 // The king-safety term from White's point of view: for each king its pawn cover on
 // the files around it, the pressure on its zone, the checks the enemy sliders and
 // knights can give, and the king's square; with little enemy material only where

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
+#include "board/material.h"
+
 namespace zelmar {
 
 namespace {
-
-int pawnCount(const Position& pos, int colour) { return (pos.material[colour] >> 16) & 15; }
-int rookCount(const Position& pos, int colour) { return (pos.material[colour] >> 24) & 3; }
 
 // The side ahead in pieces likes to trade them, the more so with pawns of its own
 // to win with and few enemy pawns to hold the draw.
@@ -28,12 +27,12 @@ void updateMaterialFields(Position& pos) {
     pos.phaseKey[White] = pos.valueSum[White];
     pos.phaseKey[Black] = pos.valueSum[Black];
 
-    const int nonPawnWhite = pos.valueSum[White] - 128 * pawnCount(pos, White);
-    const int nonPawnBlack = pos.valueSum[Black] - 128 * pawnCount(pos, Black);
+    const int nonPawnWhite = pos.valueSum[White] - 128 * pawnCount(pos.material[White]);
+    const int nonPawnBlack = pos.valueSum[Black] - 128 * pawnCount(pos.material[Black]);
     const int diff = nonPawnWhite - nonPawnBlack, total = nonPawnWhite + nonPawnBlack;
     const bool whiteAhead = diff > 0;
-    pos.tradeBonus = tradeBonus(diff, total, pawnCount(pos, whiteAhead ? White : Black),
-                                pawnCount(pos, whiteAhead ? Black : White));
+    pos.tradeBonus = tradeBonus(diff, total, pawnCount(pos.material[whiteAhead ? White : Black]),
+                                pawnCount(pos.material[whiteAhead ? Black : White]));
 
     pos.gameStage = total <= 2604 ? 1 : (total >= 8002 ? 16 : (total - 1858) / 384);
     pos.halfStage = pos.gameStage / 2;
@@ -42,8 +41,8 @@ void updateMaterialFields(Position& pos) {
     pos.endgameQuarter = pos.endgameWeight / 4;
     pos.endgameEighth = pos.endgameWeight / 8;
 
-    if (rookCount(pos, White) >= 2) pos.tradeBonus -= 42;
-    if (rookCount(pos, Black) >= 2) pos.tradeBonus += 42;
+    if (rookCount(pos.material[White]) >= 2) pos.tradeBonus -= 42;
+    if (rookCount(pos.material[Black]) >= 2) pos.tradeBonus += 42;
 }
 
 }  // namespace zelmar

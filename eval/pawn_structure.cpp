@@ -2,11 +2,13 @@
 
 #include <array>
 
+#include "board/material.h"
 #include "board/tables.h"
 #include "eval/pawn_tables.h"
 #include "eval/pawn_side.h"
 #include "eval/root_preparation.h"
 #include "eval/style.h"
+#include "core/option_flags.h"
 #include "core/settings.h"
 
 namespace zelmar {
@@ -23,7 +25,6 @@ static constexpr int kIsolation[8] = {4, 6, 8, 10, 10, 8, 6, 4};
 // A storming pawn, by its relative rank.
 static constexpr int kStormRank[8] = {0, 0, 0, 2, 3, 3, 3, 0};
 
-constexpr u32 kHyperModernPlay = 0x80000000;
 constexpr int kNoStorm = 4;
 constexpr int kFileA = 0, kFileB = 1, kFileG = 6;
 // Squares as White sees them; Black's are these with the ranks mirrored.
@@ -70,9 +71,9 @@ PawnSide makeSide(const Position& pos, int us, bool themToMove) {
     side.step = us == White ? 8 : -8;
     side.flip = us == White ? 0 : 56;
     side.themToMove = themToMove ? 1 : 0;
-    side.ownPoints = pos.material[us] & 0xFF;
-    side.enemyPoints = pos.material[us ^ 1] & 0xFF;
-    side.enemyPieces = (pos.material[us ^ 1] >> 8) & 0xFF;
+    side.ownPoints = nonPawnPoints(pos.material[us]);
+    side.enemyPoints = nonPawnPoints(pos.material[us ^ 1]);
+    side.enemyPieces = nonPawnPieces(pos.material[us ^ 1]);
     // From the slot masks rather than the material word, whose two-bit queen count
     // runs over once a side has promoted to a fourth queen.
     side.enemyHeavy = ((pos.rooks[us ^ 1] | pos.queens[us ^ 1]) & pos.liveSlots[us ^ 1]) != 0;
@@ -308,7 +309,7 @@ int pawnStructure(Position& pos, bool whiteToMove, bool blackToMove) {
 
     // Hyper-Modern Play: the engine would rather control the centre from afar than
     // occupy it with its own pawns.
-    if (settings.searchFlags & kHyperModernPlay) {
+    if (settings.searchFlags & kOptionHyperModern) {
         const int engine = evalStyle.engineSide;
         const int held = (scratch[engine][0] + scratch[engine][1]) >> 1;
         total += engine == White ? -held : held;

@@ -1,5 +1,6 @@
 #include "eval/pieces.h"
 
+#include "board/material.h"
 #include "board/tables.h"
 #include "eval/colour_sum.h"
 #include "eval/pawn_structure.h"
@@ -33,11 +34,6 @@ constexpr u16 kRookWeights = 0x30;
 // Squares a rook's mobility counts and looks through: empty, rooks and queens.
 constexpr u32 kRookPassable = (1u << NoPiece) | (1u << Rook) | (1u << Queen);
 
-int pawnCount(const Position& pos, int colour) { return (pos.material[colour] >> 16) & 15; }
-int bishopCount(const Position& pos, int colour) { return (pos.material[colour] >> 22) & 3; }
-int rookCount(const Position& pos, int colour) { return (pos.material[colour] >> 24) & 3; }
-int queenCount(const Position& pos, int colour) { return (pos.material[colour] >> 26) & 3; }
-
 int relativeRank(int square, int colour) { return colour == White ? rankOf(square) : 7 - rankOf(square); }
 
 // No enemy pawn on a neighbouring file can ever come to attack the square.
@@ -49,7 +45,7 @@ bool outpost(const Position& pos, int colour, int square) {
 }
 
 int knightValue(const Position& pos, int square, int colour) {
-    int v = evalTables.pst[Knight][colour][square] + kKnightByPawns[pawnCount(pos, colour)];
+    int v = evalTables.pst[Knight][colour][square] + kKnightByPawns[pawnCount(pos.material[colour])];
     const int centre = kCentrality[square];
     if (centre >= 8 && outpost(pos, colour, square)) {
         int bonus = centre;
@@ -57,8 +53,8 @@ int knightValue(const Position& pos, int square, int colour) {
         bonus += 4 * relativeRank(square, colour);
         v += bonus >> pos.endgameEighth;
     }
-    v -= 4 * rookCount(pos, colour ^ 1);
-    if (queenCount(pos, colour)) v += 8;
+    v -= 4 * rookCount(pos.material[colour ^ 1]);
+    if (queenCount(pos.material[colour])) v += 8;
     return v;
 }
 
@@ -66,9 +62,9 @@ int bishopValue(const Position& pos, int square, int colour) {
     int v = evalTables.pst[Bishop][colour][square] - pawnCentreSum(pos, colour, geometry.squareIsDark[square]);
     if (kCentrality[square] >= 8 && outpost(pos, colour, square)) v += kCentrality[square] >> 1;
     // Each bishop of a pair earns half of the pair's bonus.
-    if (bishopCount(pos, colour) >= 2) {
-        const int pawns = pawnCount(pos, colour);
-        v += (bishopCount(pos, colour ^ 1) ? kBishopPairFaced[pawns] : kBishopPairAlone[pawns]) / 2;
+    if (bishopCount(pos.material[colour]) >= 2) {
+        const int pawns = pawnCount(pos.material[colour]);
+        v += (bishopCount(pos.material[colour ^ 1]) ? kBishopPairFaced[pawns] : kBishopPairAlone[pawns]) / 2;
     }
     return v + bishopMobility(pos, square, colour);
 }
@@ -90,7 +86,7 @@ int rookValue(const Position& pos, int square, int colour) {
     const int file = fileOf(square), rank = rankOf(square);
     const int enemyKingRank = rankOf(pos.kingSquare(them));
     const int enemyPawnsOnRank = slotCount(pos.pawnsOnRank[them][rank] & pos.liveSlots[them]);
-    int v = evalTables.pst[Rook][colour][square] + kRookByPawns[pawnCount(pos, colour)];
+    int v = evalTables.pst[Rook][colour][square] + kRookByPawns[pawnCount(pos.material[colour])];
 
     if (pos.attacks[colour][square].weights & kRookWeights) v += 7;
     if (pos.pawnFiles[colour][file] == 0) v += pos.pawnFiles[them][file] == 0 ? 22 : 12;

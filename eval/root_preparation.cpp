@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "board/material.h"
 #include "board/tables.h"
 #include "eval/material_fields.h"
 
@@ -115,7 +116,7 @@ constexpr EvalTables startingTables() {
 }
 
 // A knight and a bishop, nothing else.
-constexpr u32 kKnightAndBishop = 0x100103 + 0x400103;
+constexpr u32 kKnightAndBishop = kSignatureIncrement[Knight] + kSignatureIncrement[Bishop];
 
 int fileDistance(int a, int b) { return std::abs(fileOf(a) - fileOf(b)); }
 int rankDistance(int a, int b) { return std::abs(rankOf(a) - rankOf(b)); }
@@ -123,8 +124,6 @@ int manhattan(int a, int b) { return fileDistance(a, b) + rankDistance(a, b); }
 int kingDistance(int a, int b) { return std::max(fileDistance(a, b), rankDistance(a, b)); }
 // How far a rook stands from sharing a rank or file with the square.
 int lineDistance(int a, int b) { return std::min(fileDistance(a, b), rankDistance(a, b)); }
-
-int pawnCount(const Position& pos, int colour) { return (pos.material[colour] >> 16) & 15; }
 
 // Penalises minor pieces on their home squares and counts those that have left.
 // Once all four are out after the opening (ply 17 on), the count stays at 4.
@@ -179,7 +178,7 @@ int pawnDistances(const Position& pos, int colour, int square) {
     const int seventhRank = colour == White ? 6 : 1;
     const int lastRank = colour == White ? 7 : 0;
     // Both sides count the two-square start only while White is not behind in pawns.
-    const bool doubleStep = pawnCount(pos, White) >= pawnCount(pos, Black);
+    const bool doubleStep = pawnCount(pos.material[White]) >= pawnCount(pos.material[Black]);
     const u8* files = pos.pawnFileBits[colour];  // file f at index f + 1
     int sum = 0;
     for (u32 mask = pos.pawns[colour] & pos.liveSlots[colour]; mask;) {
@@ -221,7 +220,7 @@ constinit EvalTables evalTables = startingTables();
 void resetDevelopment() { evalTables.developedMinors[White] = evalTables.developedMinors[Black] = 0; }
 
 int pawnEndgameKing(const Position& pos, int square) {
-    const int pawns = pawnCount(pos, White) + pawnCount(pos, Black);
+    const int pawns = pawnCount(pos.material[White]) + pawnCount(pos.material[Black]);
     if (pawns == 0) return 0;
     const int k = (pos.endgameWeight - 8) / 2 + 1;
     const int distances = pawnDistances(pos, White, square) + pawnDistances(pos, Black, square);
@@ -253,7 +252,7 @@ void prepareRoot(Position& root) {
     choosePawnStorm(root);
 
     const int whiteKing = root.kingSquare(White), blackKing = root.kingSquare(Black);
-    const bool pawnEnding = stage < 9 && pawnCount(root, White) + pawnCount(root, Black) > 0;
+    const bool pawnEnding = stage < 9 && pawnCount(root.material[White]) + pawnCount(root.material[Black]) > 0;
     const int pawnScale = root.halfStage + 8, pawnOffset = root.endgameHalf - 8;
     const bool whiteQueenAttacks = t.developedMinors[White] == 4, blackQueenAttacks = t.developedMinors[Black] == 4;
     for (int s = 0; s < 64; ++s) {

@@ -1,4 +1,5 @@
 #include "board/tables.h"
+#include "board/undo_flags.h"
 #include "search/search.h"
 
 namespace zelmar {

@@ -1,6 +1,7 @@
 #pragma once
 #include "board/debug_check.h"
 #include "board/position.h"
+#include "board/undo_flags.h"
 #include "search/search.h"
 
 namespace zelmar {

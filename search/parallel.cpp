@@ -11,6 +11,7 @@
 #include "search/move_ordering.h"
 #include "search/pv.h"
 #include "board/score.h"
+#include "board/undo_flags.h"
 #include "search/search.h"
 #include "search/stop_flags.h"
 #include "core/engine_state.h"
@@ -100,7 +101,7 @@ void splitPointSearch(SplitPoint& s, int t) {
         }
         const int v = searchSplitMove(pos, s.ply, s.depth, s.depthFraction, alpha, beta, s.nodeFlags, s.nullWindow, searchedBefore,
                                       s.inCheck, picked, movedType);
-        const bool checks = (pos.undoTop->flags & 0x8000) != 0;
+        const bool checks = (pos.undoTop->flags & kNodeInCheck) != 0;
 
         s.lock.lock();
         ++s.movesSearched;

@@ -3,7 +3,9 @@
 #include "board/attack_queries.h"
 #include "board/keys.h"
 #include "board/make_move.h"
+#include "board/material.h"
 #include "board/movegen.h"
+#include "board/undo_flags.h"
 #include "endgame/node_evaluation.h"
 #include "eval/king_safety.h"
 #include "search/move_ordering.h"
@@ -28,13 +30,10 @@ namespace {
 constexpr int kCheckBonus[7] = {152, 152, 88, 88, 56, 56, 56};
 constexpr int kEvasionLimit[7] = {15, 15, 4, 3, 2, 1, 0};
 
-inline int nonPawnPoints(const Position& pos, int c) { return pos.material[c] & 0xFF; }
-inline int nonPawnPieces(const Position& pos, int c) { return (pos.material[c] >> 8) & 0xFF; }
-
 // A mating attack on `colour`'s king is plausible: the enemy keeps enough pieces.
 inline bool enemyCanAttack(const Position& pos, int colour) {
-    const int enemy = colour ^ 1;
-    return nonPawnPoints(pos, enemy) >= 13 || (nonPawnPoints(pos, enemy) >= 8 && nonPawnPieces(pos, enemy) >= 2);
+    const u32 enemy = pos.material[colour ^ 1];
+    return nonPawnPoints(enemy) >= 13 || (nonPawnPoints(enemy) >= 8 && nonPawnPieces(enemy) >= 2);
 }
 
 // Can the side to move, in check and below alpha, hope for more than its static
@@ -47,7 +46,7 @@ bool hasCounterChances(Position& pos, const UndoEntry& here, const UndoEntry& pa
     if ((pos.threatened[other] & pos.liveSlots[other]) && pos.hangSum[other] + eval > alpha &&
         hasThreat(pos, other, alpha - eval + 1))
         return true;
-    return nonPawnPoints(pos, side) >= 13 && mateThreatProbe(pos, other);
+    return nonPawnPoints(pos.material[side]) >= 13 && mateThreatProbe(pos, other);
 }
 
 // Would the quiet `move` of the side to move bring back a position of the line or the game?
@@ -233,7 +232,7 @@ int quiescence(Position& pos, int ply, int qdepth, int alpha, int beta, u32 node
         const bool keepOpen = (nodeFlags & standPatBit(side)) || n <= kEvasionLimit[level] ||
                               (evasionInfo & (kEvasionDouble | kEvasionDiscovered)) ||
                               (here.flags & strongThreatFlag(side)) ||
-                              (nonPawnPoints(pos, other) >= 13 && lazy && mateThreatProbe(pos, side));
+                              (nonPawnPoints(pos.material[other]) >= 13 && lazy && mateThreatProbe(pos, side));
         if (!keepOpen) nodeFlags |= standPatBit(side);
     }
 
@@ -257,7 +256,7 @@ int quiescence(Position& pos, int ply, int qdepth, int alpha, int beta, u32 node
         if (!chosen && qdepth >= settings.threatDepth) {
             const int gain = expectedGain(pos, move, other);
             // Taking the last piece may leave a won pawn ending.
-            if (s > -224 && eval < 416 && pos.pieceType[to] > Pawn && nonPawnPieces(pos, other) == 1) {
+            if (s > -224 && eval < 416 && pos.pieceType[to] > Pawn && nonPawnPieces(pos.material[other]) == 1) {
                 chosen = true;
             } else if (eval + gain > alpha || checks) {
                 const int x = pos.hanging[from] - pos.hanging[to] - pos.hangSum[side] + pos.hangSum[other] + s;

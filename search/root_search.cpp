@@ -7,6 +7,7 @@
 #include "board/history.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
+#include "board/undo_flags.h"
 #include "editions/edition.h"
 #include "endgame/node_evaluation.h"
 #include "search/move_ordering.h"
@@ -175,7 +176,7 @@ void showLine(Position& pos, const RootMove& rm, int filled) {
         }
         ++made;
         ++length;
-        shown.moves[length] = (pos.undoTop->flags & 0x8000) ? Move(next | kCheckBit) : next;
+        shown.moves[length] = (pos.undoTop->flags & kNodeInCheck) ? Move(next | kCheckBit) : next;
         shown.moves[length + 1] = 0;
     }
     while (made--) unmake(pos);
@@ -215,7 +216,7 @@ void acceptLine(Position& pos, RootMove& rm) {
         }
         ++made;
         ++filled;
-        rm.pv[filled] = (pos.undoTop->flags & 0x8000) ? Move(plain(hit.move) | kCheckBit) : plain(hit.move);
+        rm.pv[filled] = (pos.undoTop->flags & kNodeInCheck) ? Move(plain(hit.move) | kCheckBit) : plain(hit.move);
         rm.pv[filled + 1] = 0;
     }
     showLine(pos, rm, filled);

@@ -5,7 +5,9 @@
 #include "board/attack_queries.h"
 #include "board/history.h"
 #include "board/make_move.h"
+#include "board/material.h"
 #include "board/movegen.h"
+#include "board/undo_flags.h"
 #include "editions/edition.h"
 #include "endgame/node_evaluation.h"
 #include "eval/king_safety.h"
@@ -27,10 +29,8 @@ namespace zelmar {
 namespace {
 
 inline bool hasBound(u32 flags) { return (flags & kBoundMask) != 0; }
-inline int selectivity() { return (settings.searchFlags >> kSelectivityShift) & 7; }
+inline int selectivity() { return static_cast<int>(optionField(settings.searchFlags, kSelectivityMask)); }
 inline bool option(u32 bit) { return (settings.searchFlags & bit) != 0; }
-inline int nonPawnPoints(const Position& pos, int c) { return pos.material[c] & 0xFF; }
-inline int nonPawnPieces(const Position& pos, int c) { return (pos.material[c] >> 8) & 0xFF; }
 
 // Code of a move with its check bit: kind in bits 0-2, check in bit 3.
 inline int fullCode(Move m) { return m >> 12; }
@@ -145,7 +145,7 @@ bool nullMoveSettles(Position& pos, int ply, int depth, int depthFraction, int a
     const UndoEntry& parent = pos.undoTop[-1];
     const int sel = selectivity();
     if (nullWindow == 0 || (nodeFlags & kVerification) || !(sel & 1) || here.move == NullMove ||
-        (tableFlags & kTableExtend) || nonPawnPieces(pos, side) == 0)
+        (tableFlags & kTableExtend) || nonPawnPieces(pos.material[side]) == 0)
         return false;
     if ((tableFlags & kBoundMask) == kBoundUpper && table.score < beta && table.depth >= depth - 4) return false;
     int margin = 16383;
@@ -155,8 +155,8 @@ bool nullMoveSettles(Position& pos, int ply, int depth, int depthFraction, int a
     }
     if (staticEval - margin < beta) return false;
 
-    const int reduction =
-        nullMoveReduction(sel, option(kOptionSmartSearch), depth, nonPawnPoints(pos, side), parent.move == NullMove);
+    const int reduction = nullMoveReduction(sel, option(kOptionSmartSearch), depth, nonPawnPoints(pos.material[side]),
+                                            parent.move == NullMove);
     // Close to the horizon a clear surplus is trusted without the null move.
     if (depth <= reduction && sel != 1 && !(here.flags & threatFlag(side)) &&
         staticEval - margin - 32 * (depth - 1) >= beta) {
@@ -177,7 +177,7 @@ bool nullMoveSettles(Position& pos, int ply, int depth, int depthFraction, int a
     if (v < beta) return false;
 
     // With at most one piece left zugzwang is likely: a shallower real search must agree.
-    if (nonPawnPieces(pos, side) <= 1 && depth > 4) {
+    if (nonPawnPieces(pos.material[side]) <= 1 && depth > 4) {
         v = search(pos, ply, depth - 4, depthFraction, alpha, beta, (nodeFlags & ~kFullWidthRequest) | kVerification,
                    -nullWindow);
         if (stopRequested(pos.threadIndex)) return true;

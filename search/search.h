@@ -11,14 +11,6 @@ constexpr u32 kFullWidthStep = 0x4;
 constexpr u32 kVerification = 0x400;        // null-move verification: no null move inside
 constexpr u32 kFullWidthRequest = 0x2000;   // the quiescence search asks for a full-width node
 
-// Undo entry flags written by the search and the classification.
-constexpr u32 kNodeAdvancedPasser = 0x1000;   // passed-pawn push to the 6th or 7th rank
-constexpr u32 kNodeTactical = 0x2000;         // tactically promising move
-constexpr u32 kNodePasserPush = 0x4000;       // passed-pawn push to the 4th..7th rank
-constexpr u32 kNodeInCheck = 0x8000;
-constexpr u32 kNodeHashOrResearch = 0x20000;  // reached by the hash move, or re-searched after a failed reduction
-constexpr u32 kNodeReduced = 0x80000;         // searched as a reduced late move
-
 // Fail-soft principal variation search below the root; the node's move has been
 // made. Returns 0 (meaningless) when the thread was told to stop.
 int search(Position& pos, int ply, int depth, int depthFraction, int alpha, int beta, u32 nodeFlags, int nullWindow);

@@ -75,7 +75,7 @@ bool prepareSearch(Position& root) {
     startTablebaseSearch();
     searchState.rootValueSum[White] = root.valueSum[White];
     searchState.rootValueSum[Black] = root.valueSum[Black];
-    setEvalStyle(static_cast<int>((settings.searchFlags & kOptionPlayingStyleMask) >> 8), side);
+    setEvalStyle(static_cast<int>(optionField(settings.searchFlags, kOptionPlayingStyleMask)), side);
     newTableSearch();
     ageOrderingStatistics((settings.searchFlags & kOptionRetainHash) != 0);
 

@@ -26,11 +26,10 @@ namespace {
 
 constexpr const char* kBookStyleNames[] = {"Wild", "Wide", "Varied", "Tournament"};   // field values 1..4
 constexpr const char* kPlayingStyleNames[] = {"Active", "Aggressive", "Solid"};        // field values 0..2
-constexpr u32 kSelectivityMask = 7u << kSelectivityShift;
 constexpr i32 kMegabyte = 1024 * 1024;
 
 // The value of the multi-bit option field under `mask`.
-u32 field(u32 mask) { return (settings.optionFlags & mask) >> std::countr_zero(mask); }
+u32 field(u32 mask) { return optionField(settings.optionFlags, mask); }
 void setField(u32 mask, u32 value) {
     settings.optionFlags = (settings.optionFlags & ~mask) | ((value << std::countr_zero(mask)) & mask);
 }
@@ -342,11 +341,11 @@ void announceBookState() {
 }  // namespace
 
 const char* bookStyleName(u32 flags) {
-    return nameOf(kBookStyleNames, ((flags & kOptionBookStyleMask) >> std::countr_zero(kOptionBookStyleMask)) - 1);
+    return nameOf(kBookStyleNames, optionField(flags, kOptionBookStyleMask) - 1);
 }
 
 const char* playingStyleName(u32 flags) {
-    return nameOf(kPlayingStyleNames, (flags & kOptionPlayingStyleMask) >> std::countr_zero(kOptionPlayingStyleMask));
+    return nameOf(kPlayingStyleNames, optionField(flags, kOptionPlayingStyleMask));
 }
 
 void announceOptions() {

@@ -79,7 +79,7 @@ void appendSettings(std::string& out) {
             bookStyleName(flags), bookAnnouncement.positions, onOff(kOptionBookLearning), 100,
             onOff(kOptionLimitStrength), settings.eloValue, settings.eloMaximum);
     appendf(out, "L=%s Sel=%d Fut=%s Os=%s fp=%d td=%d smart=%s comb=%s %s HM=%s swdl=%s}\n", onOff(kOptionGuiTimeLag),
-            static_cast<int>((flags >> kSelectivityShift) & 7), onOff(kOptionFutility),
+            static_cast<int>(optionField(flags, kSelectivityMask)), onOff(kOptionFutility),
             onOff(kOptionOptimisticSearch), settings.forwardPruning / 16, -settings.threatDepth,
             onOff(kOptionSmartSearch), onOff(kOptionCombinations), playingStyleName(flags), onOff(kOptionHyperModern),
             onOff(kOptionSwindle));

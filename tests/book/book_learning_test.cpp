@@ -130,7 +130,7 @@ TEST_F(BookTest, FinishedGamesTeachTheBookMovesPlayed) {
         {"Forward Pruning 7", 300, untouched, {L(8), L(8), L(8)}, {L(20), L(16), L(14)}, White, {},
          [] { settings.forwardPruning = 7 * 16; }},
         {"Selectivity 1", 300, untouched, {L(8), L(8), L(8)}, {L(20), L(16), L(14)}, White, {},
-         [] { settings.optionFlags = (settings.optionFlags & ~0x7000u) | 1u << kSelectivityShift; }},
+         [] { settings.optionFlags = (settings.optionFlags & ~kSelectivityMask) | 1u << kSelectivityShift; }},
         {"limited strength", 300, untouched, {L(8), L(8), L(8)}, {L(20), L(16), L(14)}, White, {},
          [] { settings.speedLimit = 1000; }},
         {"engine played both sides", 300, untouched, {L(8), L(8), L(8)}, {L(20), L(16), L(14)}, White, {},

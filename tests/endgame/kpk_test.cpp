@@ -7,6 +7,7 @@
 #include "board/root.h"
 #include "board/setup.h"
 #include "board/tables.h"
+#include "board/undo_flags.h"
 #include "endgame/kpk.h"
 #include "endgame/node_evaluation.h"
 #include "core/search_state.h"

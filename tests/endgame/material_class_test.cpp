@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "board/material.h"
 #include "board/tables.h"
 
 namespace zelmar {

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "board/make_move.h"
+#include "board/material.h"
+#include "board/undo_flags.h"
 #include "endgame/bare_king.h"
 #include "endgame/material_class.h"
 #include "endgame/node_evaluation.h"
@@ -12,6 +14,7 @@
 #include "eval/root_preparation.h"
 #include "eval/general_evaluation.h"
 #include "core/search_state.h"
+#include "core/option_flags.h"
 #include "core/settings.h"
 #include "tests/board/board_fixture.h"
 #include "tests/endgame/endgame_fixture.h"
@@ -240,10 +243,9 @@ TEST(NodeEvaluation, LazyValueComesFromTheParentAndIsScaled) {
 // the score is the draw plus the material in pawns, unless the knight hangs or the
 // Swindle option keeps the game alive in the root's material or on the main line.
 TEST(NodeEvaluation, DrawishMaterialAndTheSwindleOption) {
-    constexpr u32 kSwindle = 0x2000000;
     const u32 savedFlags = settings.searchFlags;
 
-    settings.searchFlags = savedFlags & ~kSwindle;
+    settings.searchFlags = savedFlags & ~kOptionSwindle;
     Position& plain = searchRoot("4k3/8/8/3n4/8/8/8/R3K3 w - - 0 1");
     EXPECT_EQ(evaluate(plain), 224 >> 7);
     EXPECT_TRUE(plain.undoTop->flags & kNodeDrawishMaterial);
@@ -259,7 +261,7 @@ TEST(NodeEvaluation, DrawishMaterialAndTheSwindleOption) {
     EXPECT_FALSE(hanging.undoTop->flags & kNodeDrawishMaterial);
     EXPECT_TRUE(hanging.undoTop->flags & kNodeFullEvaluation);
 
-    settings.searchFlags = savedFlags | kSwindle;
+    settings.searchFlags = savedFlags | kOptionSwindle;
     // The material of the root: keep playing.
     Position& atRoot = searchRoot("4k3/8/8/3n4/8/8/8/R3K3 w - - 0 1");
     evaluate(atRoot);
@@ -345,7 +347,7 @@ TEST(NodeEvaluation, SpecialEndingsAddTheirRuleToTheGeneralEvaluation) {
         const int stronger = pos.valueSum[White] >= pos.valueSum[Black] ? White : Black;
         EndgameVerdict verdict{{16, 16}, 0};
         for (int colour = 0; colour < 2; ++colour)
-            if (!((pos.material[colour] >> 16) & 15) && pos.valueSum[colour] <= 416) verdict.scale[colour] = 0;
+            if (pawnCount(pos.material[colour]) == 0 && pos.valueSum[colour] <= 416) verdict.scale[colour] = 0;
         int v = 0;
         if (c.rule == RookPawn) v = rookPawnVsRook(pos, side, verdict);
         if (c.rule == QueenPawn) v = queenVsPawn(pos, side, stronger, verdict);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "board/undo_flags.h"
 #include "endgame/node_evaluation.h"
 #include "endgame/one_pawn_endings.h"
 #include "tests/board/board_fixture.h"

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "board/undo_flags.h"
 #include "endgame/node_evaluation.h"
 #include "eval/material_fields.h"
 #include "eval/root_preparation.h"

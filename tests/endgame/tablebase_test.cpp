@@ -2,6 +2,7 @@
 // scores, the probe gate of the node evaluation, path and cache set-up, the
 // per-material bits and the root's check of the tables. Needs Debian's 3-piece
 // tables (package gaviotatb); skipped without them.
+#include "board/undo_flags.h"
 #include "endgame/tablebase.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,9 @@
 
 #include "board/king_survey.h"
 #include "board/make_move.h"
+#include "board/material.h"
 #include "board/movegen.h"
+#include "board/undo_flags.h"
 #include "editions/edition.h"
 #include "eval/material_fields.h"
 #include "eval/root_preparation.h"
@@ -464,7 +466,7 @@ TEST(KingSafety, EndgameKingRunsTheMateProbeOnlyAgainstEnoughMaterial) {
     };
     for (const Case& c : cases) {
         Position& pos = prepared(c.fen);
-        ASSERT_LT(static_cast<int>(pos.material[White] & 0xFF), 13) << c.name;
+        ASSERT_LT(nonPawnPoints(pos.material[White]), 13) << c.name;
         EXPECT_EQ(mateThreatProbe(pos, Black), 1) << c.name;
         pos.undoTop->flags = 0;
         kingSafety(pos);

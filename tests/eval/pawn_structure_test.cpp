@@ -11,13 +11,12 @@
 #include "eval/material_fields.h"
 #include "eval/root_preparation.h"
 #include "eval/style.h"
+#include "core/option_flags.h"
 #include "core/settings.h"
 #include "tests/board/board_fixture.h"
 
 namespace zelmar {
 namespace {
-
-constexpr u32 kHyperModernPlay = 0x80000000;
 
 // Sets the position up as a search finds it at its root (engine on White, default
 // style, Hyper-Modern Play off, no threats recorded yet).
@@ -26,7 +25,7 @@ Position& prepared(const std::string& fen) {
     updateMaterialFields(pos);
     prepareRoot(pos);
     setEvalStyle(kStyleActive, White);
-    settings.searchFlags &= ~kHyperModernPlay;
+    settings.searchFlags &= ~kOptionHyperModern;
     pos.largestThreat[White] = pos.largestThreat[Black] = 0;
     pos.secondThreat[White] = pos.secondThreat[Black] = 0;
     return pos;
@@ -290,13 +289,13 @@ TEST(PawnStructure, CentreOccupationAndHyperModernPlay) {
         EXPECT_EQ(evaluate(pos), plain) << c.fen;  // the sums start from zero every time
 
         // Hyper-Modern Play: the engine's own pawn centrality counts half against it.
-        settings.searchFlags |= kHyperModernPlay;
+        settings.searchFlags |= kOptionHyperModern;
         for (int engine = 0; engine < 2; ++engine) {
             setEvalStyle(kStyleActive, engine);
             const int held = (c.sums[engine][0] + c.sums[engine][1]) >> 1;
             EXPECT_EQ(evaluate(pos) - plain, engine == White ? -held : held) << c.fen << " engine " << engine;
         }
-        settings.searchFlags &= ~kHyperModernPlay;
+        settings.searchFlags &= ~kOptionHyperModern;
     }
 }
 

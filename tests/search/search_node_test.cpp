@@ -8,6 +8,7 @@
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/node_counter.h"
+#include "board/undo_flags.h"
 #include "endgame/node_evaluation.h"
 #include "search/move_ordering.h"
 #include "search/node_helpers.h"

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "board/undo_flags.h"
 #include "endgame/node_evaluation.h"
 #include "eval/general_evaluation.h"
 #include "eval/material_fields.h"

@@ -15,6 +15,7 @@
 #include "search/transposition_table.h"
 #include "shell/engine_state.h"
 #include "shell/new_game.h"
+#include "core/option_flags.h"
 #include "core/settings.h"
 #include "shell/time_control.h"
 #include "endgame/material_class.h"
@@ -79,7 +80,7 @@ TEST_F(StartupBenchmark, MeasuresSilentlyAndLeavesGameClockAndOptionsAsTheyWere)
     settings.multiPv = 3;
     settings.drawValue = -64;
     settings.threatDepth = -2;
-    settings.optionFlags ^= 0x10;
+    settings.optionFlags ^= kOptionOptimisticSearch;
     setMaximumDepth(5);
     setMoveTime(1234);
     engineState.coreThreadsMaximum = 3;
