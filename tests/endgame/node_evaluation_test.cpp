@@ -15,11 +15,14 @@
 #include "core/settings.h"
 #include "tests/board/board_fixture.h"
 #include "tests/endgame/endgame_fixture.h"
+#include "tests/support/chess_text.h"
+#include "tests/support/scoped_settings.h"
 
 namespace zelmar {
 namespace {
 
 using testing::searchRoot;
+using testing::sq;
 
 int evaluate(Position& pos, int depth = 1) {
     return nodeEvaluation(pos, pos.sideToMove, 1, depth, -16384, 16384);
@@ -122,8 +125,6 @@ TEST(NodeEvaluation, BareKingIsDrivenToTheEdge) {
     EXPECT_GT(inCentre, 1000);
 }
 
-
-constexpr int sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
 
 // King and rook against king, worked out by hand with the default centralisation
 // table. White to move: the mating-attack term is 1460 + 220 (a rook) - kc(e8) 24
@@ -241,9 +242,10 @@ TEST(NodeEvaluation, LazyValueComesFromTheParentAndIsScaled) {
 // Swindle option keeps the game alive in the root's material or on the main line.
 TEST(NodeEvaluation, DrawishMaterialAndTheSwindleOption) {
     constexpr u32 kSwindle = 0x2000000;
-    const u32 savedFlags = settings.searchFlags;
+    const testing::ScopedSettings keptSettings;
+    const u32 flags = settings.searchFlags;
 
-    settings.searchFlags = savedFlags & ~kSwindle;
+    settings.searchFlags = flags & ~kSwindle;
     Position& plain = searchRoot("4k3/8/8/3n4/8/8/8/R3K3 w - - 0 1");
     EXPECT_EQ(evaluate(plain), 224 >> 7);
     EXPECT_TRUE(plain.undoTop->flags & kNodeDrawishMaterial);
@@ -259,7 +261,7 @@ TEST(NodeEvaluation, DrawishMaterialAndTheSwindleOption) {
     EXPECT_FALSE(hanging.undoTop->flags & kNodeDrawishMaterial);
     EXPECT_TRUE(hanging.undoTop->flags & kNodeFullEvaluation);
 
-    settings.searchFlags = savedFlags | kSwindle;
+    settings.searchFlags = flags | kSwindle;
     // The material of the root: keep playing.
     Position& atRoot = searchRoot("4k3/8/8/3n4/8/8/8/R3K3 w - - 0 1");
     evaluate(atRoot);
@@ -283,7 +285,6 @@ TEST(NodeEvaluation, DrawishMaterialAndTheSwindleOption) {
     EXPECT_TRUE(changed.undoTop->flags & kNodeFullEvaluation);
     unmake(changed);
 
-    settings.searchFlags = savedFlags;
 }
 
 // A checking slider also covers the square behind the king on its line while the

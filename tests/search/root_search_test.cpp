@@ -9,6 +9,7 @@
 #include "core/option_flags.h"
 #include "shell/search_reports.h"
 #include "tests/search/root_search_fixture.h"
+#include "tests/support/scoped_settings.h"
 
 namespace zelmar {
 namespace {
@@ -121,14 +122,12 @@ TEST(RootMoveOrder, ScoreOrderIsStableAndNodeOrderSparesExactMoves) {
 class PromoteTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedSettings = settings;
         savedEngine = engineState;
         savedRoot = rootState;
         savedReports = reportState;
         savedClock = searchClock;
     }
     void TearDown() override {
-        settings = savedSettings;
         engineState = savedEngine;
         rootState = savedRoot;
         reportState = savedReports;
@@ -156,7 +155,7 @@ protected:
     }
 
     Move lines[5][kRootLineSize];
-    EngineSettings savedSettings;
+    testing::ScopedSettings keptSettings;
     EngineState savedEngine;
     RootState savedRoot;
     ReportState savedReports;

@@ -15,18 +15,19 @@
 #include "shell/search_reports.h"
 #include "core/settings.h"
 #include "system/clock.h"
+#include "tests/support/chess_text.h"
+#include "tests/support/scoped_settings.h"
 
 namespace zelmar {
 namespace {
 
-constexpr int sq(std::string_view name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+using testing::sq;
 
 // Every piece of global state the clock reads or writes, put back after each test.
 class TimeControl : public ::testing::Test {
 protected:
     void SetUp() override {
         savedEngine = engineState;
-        savedSettings = settings;
         savedClock = clockControl;
         savedSearchClock = searchClock;
         savedRoot = rootState;
@@ -63,7 +64,6 @@ protected:
 
     void TearDown() override {
         engineState = savedEngine;
-        settings = savedSettings;
         clockControl = savedClock;
         searchClock = savedSearchClock;
         rootState = savedRoot;
@@ -103,7 +103,7 @@ protected:
 
 private:
     EngineState savedEngine;
-    EngineSettings savedSettings;
+    testing::ScopedSettings keptSettings;
     ClockControl savedClock;
     SearchClock savedSearchClock;
     RootState savedRoot;
