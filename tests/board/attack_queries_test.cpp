@@ -13,11 +13,12 @@
 #include "board/setup.h"
 #include "board/tables.h"
 #include "board/verify.h"
+#include "tests/support/chess_text.h"
 
 namespace zelmar {
 namespace {
 
-constexpr int sq(std::string_view name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+using testing::sq;
 
 int typeOfLetter(char letter) {
     static constexpr std::string_view letters = "pnbrqk";

@@ -11,11 +11,12 @@
 #include "board/root.h"
 #include "board/tables.h"
 #include "shell/new_game.h"
+#include "tests/support/chess_text.h"
 
 namespace zelmar {
 namespace {
 
-constexpr int sq(std::string_view name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+using testing::sq;
 
 constexpr const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 

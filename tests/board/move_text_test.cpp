@@ -13,11 +13,15 @@
 #include "board/tables.h"
 #include "board/fen_reader.h"
 #include "shell/new_game.h"
+#include "tests/support/chess_text.h"
+#include "tests/support/legal_moves.h"
 
 namespace zelmar {
 namespace {
 
-constexpr int sq(std::string_view name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+using testing::sq;
+using testing::legalMove;
+using testing::legalMoves;
 
 // "e2e4" -> origin and destination, with a move kind.
 Move coordinates(std::string_view text, int kind = 0) {
@@ -30,27 +34,6 @@ void setUpRoot(const char* fen) {
     if (*fen) {
         ASSERT_TRUE(readFen(fen)) << fen;
     }
-}
-
-// The legal move the root position has for a coordinate text such as "e7e8n".
-Move legalMove(std::string_view text) {
-    const Move read = readMoveText(text, rootPosition());
-    return read ? findLegalMove(rootPosition(), moveFrom(read), moveTo(read), moveKind(read)) : 0;
-}
-
-// Every legal move of the side to move in the root position.
-std::vector<Move> legalMoves() {
-    Position& root = rootPosition();
-    const int ply = static_cast<int>(root.undoTop - root.undo);
-    const int count = generateAll(root, root.sideToMove, ply, kModeFullWidth);
-    const std::vector<ScoredMove> list(root.listStart[ply], root.listStart[ply] + count);
-    std::vector<Move> legal;
-    for (const ScoredMove& m : list) {
-        make(root, m.move);
-        if (!leftKingAttacked(root)) legal.push_back(m.move);
-        unmake(root);
-    }
-    return legal;
 }
 
 class MoveText : public ::testing::Test {
@@ -159,7 +142,7 @@ TEST_F(MoveText, LegalityCheckCompletesTheMove) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " / " + c.text);
         setUpRoot(c.fen);
-        EXPECT_EQ(legalMove(c.text), c.expected);
+        EXPECT_EQ(legalMove(rootPosition(), c.text), c.expected);
     }
 }
 
@@ -185,7 +168,7 @@ TEST_F(MoveText, WritesCoordinateText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " / " + c.move);
         setUpRoot(c.fen);
-        const Move move = legalMove(c.move);
+        const Move move = legalMove(rootPosition(), c.move);
         ASSERT_NE(move, 0);
         EXPECT_STREQ(uciMoveText(move), c.text);
         // The check mark is not part of the coordinate text.
@@ -202,12 +185,12 @@ TEST_F(MoveText, EveryLegalMoveReadsBackFromItsCoordinateText) {
                             "r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R b HAha - 0 1"}) {
         SCOPED_TRACE(fen);
         setUpRoot(fen);
-        const std::vector<Move> moves = legalMoves();
+        const std::vector<Move> moves = legalMoves(rootPosition());
         EXPECT_FALSE(moves.empty());
         for (Move move : moves) {
             const std::string text = uciMoveText(move);
             ASSERT_EQ(text.back(), ' ');
-            EXPECT_EQ(legalMove(std::string_view(text).substr(0, text.size() - 1)), move) << text;
+            EXPECT_EQ(legalMove(rootPosition(), std::string_view(text).substr(0, text.size() - 1)), move) << text;
         }
     }
 }
@@ -250,7 +233,7 @@ TEST_F(MoveText, WritesShortAlgebraicTextOfGameMoves) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " / " + c.move);
         setUpRoot(c.fen);
-        const Move move = legalMove(c.move);
+        const Move move = legalMove(rootPosition(), c.move);
         ASSERT_NE(move, 0);
         ASSERT_TRUE(applyGameMove(move));
         EXPECT_STREQ(shortMoveText(gameRecord.entries[gameRecord.current]), c.text);

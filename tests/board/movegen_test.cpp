@@ -20,46 +20,25 @@
 #include "board/tables.h"
 #include "board/fen_reader.h"
 #include "tests/shell/run_engine.h"
+#include "tests/support/chess_text.h"
+#include "tests/support/legal_moves.h"
 
 namespace zelmar {
 namespace {
 
+using testing::sq;
+using testing::currentPly;
+using testing::generatedMoves;
+using testing::joined;
+using testing::legalMove;
+using testing::moveText;
+
 constexpr Move kMoveBits = 0x7FFF;  // a move without its check mark
-
-constexpr int sq(std::string_view name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
-
-std::string squareText(int s) { return {static_cast<char>('a' + fileOf(s)), static_cast<char>('1' + rankOf(s))}; }
-
-std::string moveText(Move m) {
-    std::string text = squareText(moveFrom(m)) + squareText(moveTo(m));
-    if (isPromotion(m)) text += kPieceLetters[kPromotionType[moveKind(m)] + 6];
-    return text;
-}
-
-int currentPly(const Position& pos) { return static_cast<int>(pos.undoTop - pos.undo); }
 
 Position& loadFen(const std::string& fen) {
     initTables();
     EXPECT_TRUE(readFen(fen.c_str())) << fen;
     return rootPosition();
-}
-
-// The legal move written as "e2e4" / "e7e8n" in the current position.
-Move legalMove(Position& pos, std::string_view text) {
-    int promotion = 0;
-    if (text.size() == 5) {
-        const std::string_view letters = "nbrq";
-        promotion = kPromotionKind[letters.find(text[4]) + Knight];
-    }
-    const Move m = findLegalMove(pos, sq(text.substr(0, 2)), sq(text.substr(2, 2)), promotion);
-    EXPECT_NE(m, 0) << "no legal move " << text;
-    return m;
-}
-
-std::vector<ScoredMove> generatedAll(Position& pos, int mode = kModeFullWidth) {
-    const int ply = currentPly(pos);
-    const int count = generateAll(pos, pos.sideToMove, ply, mode);
-    return {pos.listStart[ply], pos.listStart[ply] + count};
 }
 
 std::vector<ScoredMove> generatedEvasions(Position& pos, int& info, int mode = kModeFullWidth) {
@@ -71,7 +50,7 @@ std::vector<ScoredMove> generatedEvasions(Position& pos, int& info, int mode = k
 // What the search would generate here: evasions in check, else every move.
 std::vector<ScoredMove> generatedForNode(Position& pos) {
     int info = 0;
-    return pos.inCheck() ? generatedEvasions(pos, info) : generatedAll(pos);
+    return pos.inCheck() ? generatedEvasions(pos, info) : generatedMoves(pos);
 }
 
 std::vector<ScoredMove> generatedQuietChecks(Position& pos) {
@@ -106,12 +85,6 @@ std::set<std::string> legalTexts(Position& pos, const std::vector<ScoredMove>& l
 std::set<std::string> texts(const std::vector<ScoredMove>& list) {
     std::set<std::string> out;
     for (const ScoredMove& m : list) out.insert(moveText(m.move));
-    return out;
-}
-
-std::string joined(const std::set<std::string>& items) {
-    std::string out;
-    for (const std::string& s : items) out += (out.empty() ? "" : " ") + s;
     return out;
 }
 
@@ -156,7 +129,11 @@ struct SweepNode {
     }
     Position& replay() const {
         Position& pos = loadFen(fen);
-        for (const std::string& m : line) make(pos, legalMove(pos, m));
+        for (const std::string& m : line) {
+            const Move move = legalMove(pos, m);
+            EXPECT_NE(move, 0) << "no legal move " << m;
+            make(pos, move);
+        }
         return pos;
     }
 };
@@ -215,7 +192,7 @@ TEST_F(MoveGenSweep, EvasionsKeepExactlyTheLegalMovesAndReportTheCheck) {
         int kingMoves = 0;
         for (const ScoredMove& m : evasions) kingMoves += moveFrom(m.move) == king;
         const std::set<std::string> fromEvasions = legalTexts(pos, evasions);
-        const std::set<std::string> fromAll = legalTexts(pos, generatedAll(pos));
+        const std::set<std::string> fromAll = legalTexts(pos, generatedMoves(pos));
         EXPECT_EQ(joined(fromEvasions), joined(fromAll));
 
         // The summary: king moves counted, double and discovered checks flagged.
@@ -282,7 +259,7 @@ TEST_F(MoveGenSweep, QuietChecksAreRealChecksEachOnceAndNoneIsMissed) {
         if (pos.inCheck()) continue;
         SCOPED_TRACE(node.label());
         const int side = pos.sideToMove, enemyKing = pos.kingSquare(side ^ 1);
-        const std::vector<ScoredMove> all = generatedAll(pos);
+        const std::vector<ScoredMove> all = generatedMoves(pos);
         std::set<Move> pseudoLegal;
         for (const ScoredMove& m : all) pseudoLegal.insert(m.move & kMoveBits);
 
@@ -341,7 +318,7 @@ TEST_F(MoveGenSweep, KingMovesAreAlwaysLegal) {
 TEST(MoveGenStart, TwentyMovesAllKeyedAsUntriedQuietMoves) {
     Position& pos = loadFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     clearOrdering(pos);
-    const std::vector<ScoredMove> moves = generatedAll(pos);
+    const std::vector<ScoredMove> moves = generatedMoves(pos);
     EXPECT_EQ(moves.size(), 20u);
     EXPECT_EQ(texts(moves).size(), 20u);
     for (const ScoredMove& m : moves) EXPECT_EQ(m.score, -30000) << moveText(m.move);
@@ -421,7 +398,7 @@ TEST(MoveGenPromotions, NoFourthKnightRookOrBishopAndOnlyAQueenOutsideFullWidth)
         SCOPED_TRACE(c.name);
         Position& pos = loadFen(c.fen);
         std::set<std::string> promotions;
-        for (const ScoredMove& m : generatedAll(pos, c.mode))
+        for (const ScoredMove& m : generatedMoves(pos, c.mode))
             if (moveText(m.move).substr(0, 4) == c.capture) promotions.insert(moveText(m.move));
         EXPECT_EQ(joined(promotions), c.promotions);
     }
@@ -451,7 +428,9 @@ TEST(MoveGenEvasions, SummaryFlagsDiscoveredAndDoubleChecks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Position& pos = loadFen(c.fen);
-        make(pos, legalMove(pos, c.move));
+        const Move move = legalMove(pos, c.move);
+        ASSERT_NE(move, 0) << "no legal move " << c.move;
+        make(pos, move);
         ASSERT_TRUE(pos.inCheck());
         int info = 0;
         const std::vector<ScoredMove> evasions = generatedEvasions(pos, info);
@@ -481,7 +460,7 @@ TEST(MoveGenGivesCheck, KnightLeavingTheFileUncoversItsRook) {
         SCOPED_TRACE(c.fen);
         Position& pos = loadFen(c.fen);
         int knightMoves = 0;
-        for (const ScoredMove& m : generatedAll(pos)) {
+        for (const ScoredMove& m : generatedMoves(pos)) {
             if (pos.pieceType[moveFrom(m.move)] != Knight) continue;
             ++knightMoves;
             int expected = c.rookValue;
@@ -517,7 +496,7 @@ TEST(MoveGenOrdering, CaptureKeysFollowTheExchangeAgainstQuietMoves) {
                 for (auto& side : historyTable)
                     for (int i = 0; i < 384; ++i) side[i] = static_cast<u16>(1 + (i * 7919) % 60000);
             int captureKey = 0, lowestQuiet = 1 << 20, highestQuiet = -(1 << 20), quietMoves = 0;
-            for (const ScoredMove& m : generatedAll(pos)) {
+            for (const ScoredMove& m : generatedMoves(pos)) {
                 if (moveText(m.move) == c.capture) captureKey = m.score;
                 if (moveKind(m.move) != KindQuiet) continue;
                 ++quietMoves;

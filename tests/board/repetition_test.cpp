@@ -4,11 +4,13 @@
 #include "board/make_move.h"
 #include "board/repetition.h"
 #include "tests/board/board_fixture.h"
+#include "tests/support/chess_text.h"
 
 namespace zelmar {
 namespace {
 
-int sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+using testing::sq;
+
 Move quiet(const char* from, const char* to) { return makeMove(sq(from), sq(to), KindQuiet); }
 
 // Knights out and back: the position four plies later is the same.

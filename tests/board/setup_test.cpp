@@ -7,15 +7,15 @@
 #include "board/setup.h"
 #include "board/verify.h"
 #include "tests/board/board_fixture.h"
+#include "tests/support/chess_text.h"
 
 namespace zelmar {
 namespace {
 
 using testing::setUpFen;
+using testing::sq;
 
 constexpr const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
-int squareOf(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
 
 TEST(PositionSetup, StartPositionSlots) {
     Position& pos = setUpFen(kStart);
@@ -24,26 +24,26 @@ TEST(PositionSetup, StartPositionSlots) {
         int slot;
     } white[] = {{"e1", 0}, {"d1", 1}, {"a1", 2}, {"h1", 3}, {"f1", 4}, {"c1", 5}, {"b1", 6}, {"g1", 7},
                  {"a2", 15}, {"h2", 8}};
-    for (const auto& w : white) EXPECT_EQ(pos.slotOf(squareOf(w.square)), w.slot) << w.square;
+    for (const auto& w : white) EXPECT_EQ(pos.slotOf(sq(w.square)), w.slot) << w.square;
     EXPECT_EQ(pos.liveSlots[White], 0xFFFFu);
     EXPECT_EQ(pos.liveSlots[Black], 0xFFFFu);
     EXPECT_EQ(pos.material[White], 8 * 0x10000u + 2 * 0x100103u + 2 * 0x400103u + 2 * 0x1000105u + 0x400010Au);
     EXPECT_EQ(pos.valueSum[White], 8 * 128 + 4 * 416 + 2 * 640 + 1248);
     // f3 is reached by the g1 knight and the e2 and g2 pawns.
-    const AttackRecord& f3 = pos.attacks[White][squareOf("f3")];
+    const AttackRecord& f3 = pos.attacks[White][sq("f3")];
     EXPECT_EQ(f3.weights, 2 * 1024 + 256);
     EXPECT_EQ(f3.count, 3);
     // The d1 queen x-rays nothing: its lines end on pawns and minor pieces.
-    EXPECT_EQ(pos.attacks[White][squareOf("d2")].xrayWeight, 0);
+    EXPECT_EQ(pos.attacks[White][sq("d2")].xrayWeight, 0);
     EXPECT_EQ(verifyPosition(pos), "");
 }
 
 TEST(PositionSetup, QuotedKeysAreFixed) {
     initTables();
-    EXPECT_EQ(pieceKey(White, Pawn, squareOf("e2")).low, 0x3183BAC4u);
-    EXPECT_EQ(pieceKey(White, Pawn, squareOf("e2")).high, 0xB7A87CEEu);
-    EXPECT_EQ(pieceKey(White, Knight, squareOf("e4")).low, 0x143D2787u);
-    EXPECT_EQ(pieceKey(White, Knight, squareOf("e4")).high, 0x56B624ADu);
+    EXPECT_EQ(pieceKey(White, Pawn, sq("e2")).low, 0x3183BAC4u);
+    EXPECT_EQ(pieceKey(White, Pawn, sq("e2")).high, 0xB7A87CEEu);
+    EXPECT_EQ(pieceKey(White, Knight, sq("e4")).low, 0x143D2787u);
+    EXPECT_EQ(pieceKey(White, Knight, sq("e4")).high, 0x56B624ADu);
 }
 
 TEST(PositionSetup, CastlingRightsAreTheCornerSquareKeys) {
@@ -56,26 +56,26 @@ TEST(PositionSetup, CastlingRightsAreTheCornerSquareKeys) {
 
 TEST(PositionSetup, SecondLightBishopTakesLowestFreeSlotFromEight) {
     Position& pos = setUpFen("4k3/8/8/8/8/8/8/2B1KB1B w - - 0 1");  // c1 dark, f1 and h1 light
-    EXPECT_EQ(pos.slotOf(squareOf("c1")), 5);
-    EXPECT_EQ(pos.slotOf(squareOf("f1")), 4);
-    EXPECT_EQ(pos.slotOf(squareOf("h1")), 8);
+    EXPECT_EQ(pos.slotOf(sq("c1")), 5);
+    EXPECT_EQ(pos.slotOf(sq("f1")), 4);
+    EXPECT_EQ(pos.slotOf(sq("h1")), 8);
 }
 
 // X-rays through pieces that move along the same line, and none through others.
 TEST(PositionSetup, XraysFollowLinesThroughLineMovers) {
     Position& pos = setUpFen("7k/8/8/8/Q7/8/8/R3K3 w - - 0 1");
-    const u16 rookBit = static_cast<u16>(pos.slotBit[squareOf("a1")]);
-    for (const char* sq : {"a5", "a6", "a7", "a8"}) {
-        EXPECT_EQ(pos.attacks[White][squareOf(sq)].xrayAttackers, rookBit) << sq;
-        EXPECT_EQ(pos.attacks[White][squareOf(sq)].xrayWeight, 2) << sq;
+    const u16 rookBit = static_cast<u16>(pos.slotBit[sq("a1")]);
+    for (const char* square : {"a5", "a6", "a7", "a8"}) {
+        EXPECT_EQ(pos.attacks[White][sq(square)].xrayAttackers, rookBit) << square;
+        EXPECT_EQ(pos.attacks[White][sq(square)].xrayWeight, 2) << square;
     }
-    EXPECT_TRUE(pos.attacks[White][squareOf("a4")].attackers & rookBit);
+    EXPECT_TRUE(pos.attacks[White][sq("a4")].attackers & rookBit);
     EXPECT_EQ(verifyPosition(pos), "");
 
     // A bishop behind a rook on a diagonal sees the rook but nothing beyond it.
     Position& diag = setUpFen("4k3/8/8/8/8/2R5/8/B3K3 w - - 0 1");
-    EXPECT_EQ(diag.attacks[White][squareOf("d4")].xrayAttackers, 0);
-    EXPECT_EQ(diag.attacks[White][squareOf("d4")].weights & 0xC0, 0);
+    EXPECT_EQ(diag.attacks[White][sq("d4")].xrayAttackers, 0);
+    EXPECT_EQ(diag.attacks[White][sq("d4")].weights & 0xC0, 0);
 }
 
 // Attack records built at set-up equal a recomputation, and the exchange-based
@@ -98,16 +98,16 @@ TEST(PositionSetup, EnPassantSquareNeedsAPawnThatCanTake) {
     const Position& plain = setUpFen("4k3/8/8/8/4P3/8/8/4K3 b - - 0 1");
     EXPECT_EQ(plain.keyLow, key);
     const Position& taker = setUpFen("4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1");
-    EXPECT_EQ(taker.enPassant, squareOf("e3"));
+    EXPECT_EQ(taker.enPassant, sq("e3"));
 }
 
 TEST(PositionSetup, SideGivingCheckIsRejectedAndRightsResetTheKing) {
     initTables();
     Placement p{};
     for (int sq = 0; sq < 64; ++sq) p.colour[sq] = NoColour;
-    auto put = [&](const char* sq, int type, int colour) {
-        p.type[squareOf(sq)] = static_cast<u8>(type);
-        p.colour[squareOf(sq)] = static_cast<u8>(colour);
+    auto put = [&](const char* square, int type, int colour) {
+        p.type[sq(square)] = static_cast<u8>(type);
+        p.colour[sq(square)] = static_cast<u8>(colour);
     };
     put("e1", King, White);
     put("e8", King, Black);
@@ -119,15 +119,15 @@ TEST(PositionSetup, SideGivingCheckIsRejectedAndRightsResetTheKing) {
     // Castling rights with the king off its home square still mark it unmoved.
     Placement q{};
     for (int sq = 0; sq < 64; ++sq) q.colour[sq] = NoColour;
-    q.type[squareOf("d1")] = King;
-    q.colour[squareOf("d1")] = White;
-    q.type[squareOf("h1")] = Rook;
-    q.colour[squareOf("h1")] = White;
-    q.type[squareOf("e8")] = King;
-    q.colour[squareOf("e8")] = Black;
+    q.type[sq("d1")] = King;
+    q.colour[sq("d1")] = White;
+    q.type[sq("h1")] = Rook;
+    q.colour[sq("h1")] = White;
+    q.type[sq("e8")] = King;
+    q.colour[sq("e8")] = Black;
     ASSERT_EQ(setupPosition(root, q, White, kSetupWhiteShort), 1);
-    EXPECT_EQ(root.movedCount[squareOf("d1")], 0);
-    EXPECT_EQ(root.movedCount[squareOf("h1")], 0);
+    EXPECT_EQ(root.movedCount[sq("d1")], 0);
+    EXPECT_EQ(root.movedCount[sq("h1")], 0);
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ namespace {
 // it can play moves without disturbing the position it was copied from.
 TEST(WorkerCopy, CopyIsSelfContained) {
     Position& root = testing::setUpFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
-    make(root, makeMove(squareOf("e5"), squareOf("g6"), KindCapture));
+    make(root, makeMove(sq("e5"), sq("g6"), KindCapture));
     const u32 rootKey = root.keyLow;
     Position& worker = positions[3];
     copyForWorker(worker, root, 3);

@@ -3,17 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <unistd.h>
 
 #include "book/book_file.h"
 #include "book/polyglot_book.h"
+#include "tests/support/files.h"
 
 namespace zelmar {
 namespace {
+
+using testing::fileBytes;
 
 TEST(BookWeights, ScaleToTheBestMoveOfThePosition) {
     struct Case {
@@ -70,11 +71,6 @@ TEST(BookAssembly, SortsGroupsTrimsAndSeedsLearnedWeights) {
     }
 }
 
-std::vector<char> fileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(BookFile, WritesCountAndLittleEndianEntriesInPlace) {
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("zelmar-book-file-" + std::to_string(getpid()) + ".zbk");
@@ -83,7 +79,7 @@ TEST(BookFile, WritesCountAndLittleEndianEntriesInPlace) {
     ASSERT_TRUE(writeBookFile(path.string(), entries));
     EXPECT_FALSE(std::filesystem::exists(path.string() + ".new"));
 
-    const std::vector<char> bytes = fileBytes(path);
+    const std::string bytes = fileBytes(path);
     const std::vector<char> expectedStart = {2, 0, 0, 0, 0x04, 0x03, 0x02, 0x01, char(0xB2), char(0xA1), 0x1C, char(0xD4)};
     ASSERT_EQ(bytes.size(), 4u + 8u * entries.size());
     EXPECT_TRUE(std::equal(expectedStart.begin(), expectedStart.end(), bytes.begin()));

@@ -13,9 +13,12 @@
 #include "board/move_text.h"
 #include "tests/board/board_fixture.h"
 #include "endgame/material_class.h"
+#include "tests/support/chess_text.h"
 
 namespace zelmar {
 namespace {
+
+using testing::joined;
 
 constexpr const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -24,12 +27,6 @@ std::vector<PgnGame> readGames(const std::string& text) {
     std::vector<PgnGame> games;
     readPgnGames(in, [&](const PgnGame& game) { games.push_back(game); });
     return games;
-}
-
-std::string joined(const std::vector<std::string>& moves) {
-    std::string text;
-    for (const std::string& m : moves) text += (text.empty() ? "" : " ") + m;
-    return text;
 }
 
 TEST(PgnGames, ReadsTheMainLineOnly) {

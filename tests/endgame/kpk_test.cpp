@@ -13,11 +13,12 @@
 #include "core/search_state.h"
 #include "tests/board/board_fixture.h"
 #include "endgame/material_class.h"
+#include "tests/support/chess_text.h"
 
 namespace zelmar {
 namespace {
 
-int sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+using testing::sq;
 
 // King, pawn and king on an otherwise empty board, set up directly (no FEN text).
 Position& kpkPosition(int pawnKing, int pawn, int loneKing, int side, int pawnColour = White) {

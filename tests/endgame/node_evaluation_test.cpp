@@ -18,11 +18,14 @@
 #include "core/settings.h"
 #include "tests/board/board_fixture.h"
 #include "tests/endgame/endgame_fixture.h"
+#include "tests/support/chess_text.h"
+#include "tests/support/scoped_settings.h"
 
 namespace zelmar {
 namespace {
 
 using testing::searchRoot;
+using testing::sq;
 
 int evaluate(Position& pos, int depth = 1) {
     return nodeEvaluation(pos, pos.sideToMove, 1, depth, -16384, 16384);
@@ -125,8 +128,6 @@ TEST(NodeEvaluation, BareKingIsDrivenToTheEdge) {
     EXPECT_GT(inCentre, 1000);
 }
 
-
-constexpr int sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
 
 // King and rook against king, worked out by hand with the default centralisation
 // table. White to move: the mating-attack term is 1460 + 220 (a rook) - kc(e8) 24
@@ -243,9 +244,10 @@ TEST(NodeEvaluation, LazyValueComesFromTheParentAndIsScaled) {
 // the score is the draw plus the material in pawns, unless the knight hangs or the
 // Swindle option keeps the game alive in the root's material or on the main line.
 TEST(NodeEvaluation, DrawishMaterialAndTheSwindleOption) {
-    const u32 savedFlags = settings.searchFlags;
+    const testing::ScopedSettings keptSettings;
+    const u32 flags = settings.searchFlags;
 
-    settings.searchFlags = savedFlags & ~kOptionSwindle;
+    settings.searchFlags = flags & ~kOptionSwindle;
     Position& plain = searchRoot("4k3/8/8/3n4/8/8/8/R3K3 w - - 0 1");
     EXPECT_EQ(evaluate(plain), 224 >> 7);
     EXPECT_TRUE(plain.undoTop->flags & kNodeDrawishMaterial);
@@ -261,7 +263,7 @@ TEST(NodeEvaluation, DrawishMaterialAndTheSwindleOption) {
     EXPECT_FALSE(hanging.undoTop->flags & kNodeDrawishMaterial);
     EXPECT_TRUE(hanging.undoTop->flags & kNodeFullEvaluation);
 
-    settings.searchFlags = savedFlags | kOptionSwindle;
+    settings.searchFlags = flags | kOptionSwindle;
     // The material of the root: keep playing.
     Position& atRoot = searchRoot("4k3/8/8/3n4/8/8/8/R3K3 w - - 0 1");
     evaluate(atRoot);
@@ -285,7 +287,6 @@ TEST(NodeEvaluation, DrawishMaterialAndTheSwindleOption) {
     EXPECT_TRUE(changed.undoTop->flags & kNodeFullEvaluation);
     unmake(changed);
 
-    settings.searchFlags = savedFlags;
 }
 
 // A checking slider also covers the square behind the king on its line while the

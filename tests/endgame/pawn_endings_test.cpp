@@ -10,11 +10,13 @@
 #include "eval/root_preparation.h"
 #include "core/search_state.h"
 #include "tests/board/board_fixture.h"
+#include "tests/support/chess_text.h"
 
 namespace zelmar {
 namespace {
 
-constexpr int sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+using testing::sq;
+
 constexpr int mirrored(int square) { return square ^ 56; }
 
 // A search root: material fields and root tables ready, default draw value. With

@@ -27,17 +27,18 @@
 #include "tests/endgame/endgame_fixture.h"
 #include "tests/search/root_search_fixture.h"
 #include "tests/shell/run_engine.h"
+#include "tests/support/chess_text.h"
 
 namespace zelmar {
 namespace {
+
+using testing::sq;
 
 namespace fs = std::filesystem;
 
 const std::string kTableRoot = "/usr/share/gaviotatb";
 const std::string kTables = kTableRoot + "/gtb4";   // cp4 compression
 constexpr i32 kMegabyte = 1024 * 1024;
-
-constexpr int sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
 
 // Tables on `path` with a 1 MB cache, ready for a search; returns the piece limit.
 int useTables(const std::string& path) {

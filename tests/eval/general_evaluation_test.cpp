@@ -9,16 +9,12 @@
 #include "eval/material_fields.h"
 #include "eval/root_preparation.h"
 #include "tests/board/board_fixture.h"
+#include "tests/support/prepared_position.h"
 
 namespace zelmar {
 namespace {
 
-Position& prepared(const char* fen) {
-    Position& pos = testing::setUpFen(fen);
-    updateMaterialFields(pos);
-    prepareRoot(pos);
-    return pos;
-}
+using testing::preparedPosition;
 
 // Bishops of opposite colours: the positional score is halved and only part of
 // the material lead counts (m added to the score cancels the whole lead).
@@ -45,7 +41,7 @@ TEST(MaterialCorrection, OppositeColouredBishops) {
         {"black a pawn up, with rooks", "r3k3/5pp1/3b4/8/4B3/8/6P1/R3K3 w - - 0 1", 100, 50 + 64},
     };
     for (const Case& c : cases) {
-        const Position& pos = prepared(c.fen);
+        const Position& pos = preparedPosition(c.fen);
         const int stronger = pos.valueSum[White] >= pos.valueSum[Black] ? White : Black;
         EXPECT_EQ(materialCorrection(pos, c.score, stronger, kGeneralClass), c.corrected) << c.name;
     }
@@ -54,23 +50,23 @@ TEST(MaterialCorrection, OppositeColouredBishops) {
 // Against a king without pawns and at least a queen behind, the lone king is
 // driven to the edge and the stronger king comes close.
 TEST(MaterialCorrection, MopUpGrowsTowardsTheCornerAndTheKings) {
-    const int centre = materialCorrection(prepared("8/8/8/3k4/8/8/8/1RQ1K1r1 w - - 0 1"), 0, White, kGeneralClass);
-    const int edge = materialCorrection(prepared("3k4/8/8/8/8/8/8/1RQ1K1r1 w - - 0 1"), 0, White, kGeneralClass);
-    const int corner = materialCorrection(prepared("k7/8/8/8/8/8/8/1RQ1K1r1 w - - 0 1"), 0, White, kGeneralClass);
-    const int near = materialCorrection(prepared("k7/8/1K6/8/8/8/8/1RQ3r1 w - - 0 1"), 0, White, kGeneralClass);
+    const int centre = materialCorrection(preparedPosition("8/8/8/3k4/8/8/8/1RQ1K1r1 w - - 0 1"), 0, White, kGeneralClass);
+    const int edge = materialCorrection(preparedPosition("3k4/8/8/8/8/8/8/1RQ1K1r1 w - - 0 1"), 0, White, kGeneralClass);
+    const int corner = materialCorrection(preparedPosition("k7/8/8/8/8/8/8/1RQ1K1r1 w - - 0 1"), 0, White, kGeneralClass);
+    const int near = materialCorrection(preparedPosition("k7/8/1K6/8/8/8/8/1RQ3r1 w - - 0 1"), 0, White, kGeneralClass);
     EXPECT_LT(centre, edge);
     EXPECT_LT(edge, corner);
     EXPECT_LT(corner, near);
     // Black as the stronger side gets the mirror image.
-    EXPECT_EQ(materialCorrection(prepared("1rq1k1R1/8/8/8/8/8/8/K7 b - - 0 1"), 0, Black, kGeneralClass), -corner);
+    EXPECT_EQ(materialCorrection(preparedPosition("1rq1k1R1/8/8/8/8/8/8/K7 b - - 0 1"), 0, Black, kGeneralClass), -corner);
 }
 
 TEST(MaterialCorrection, RookAndTwoPawnsAgainstRook) {
-    const Position& pos = prepared("4k3/8/8/8/8/2r5/5PP1/4K2R w - - 0 1");
+    const Position& pos = preparedPosition("4k3/8/8/8/8/2r5/5PP1/4K2R w - - 0 1");
     EXPECT_EQ(materialCorrection(pos, 10, White, 4), 10 - 64);
     EXPECT_EQ(materialCorrection(pos, 10, White, 3), 10);
     // Black with the pawns: the correction goes the other way in White's view.
-    const Position& black = prepared("4k2r/5pp1/2R5/8/8/8/8/4K3 b - - 0 1");
+    const Position& black = preparedPosition("4k2r/5pp1/2R5/8/8/8/8/4K3 b - - 0 1");
     EXPECT_EQ(materialCorrection(black, 10, Black, 4), 10 + 64);
 }
 
@@ -79,7 +75,7 @@ TEST(MaterialCorrection, RookAndTwoPawnsAgainstRook) {
 // the side to move's point of view.
 TEST(GeneralEvaluation, ComposesTheTermsForTheSideToMove) {
     // The queens attack each other, backed by knights: threats against both sides.
-    Position& pos = prepared("r3k2r/ppp2ppp/2n5/3q4/3Q4/2N5/PPP2PPP/R3K2R w - - 0 1");
+    Position& pos = preparedPosition("r3k2r/ppp2ppp/2n5/3q4/3Q4/2N5/PPP2PPP/R3K2R w - - 0 1");
     setEvalStyle(kStyleAggressive, White);  // White's threat shift 7, Black's 6
     for (int side = White; side <= Black; ++side) {
         pos.largestThreat[White] = pos.largestThreat[Black] = 0;
@@ -107,7 +103,7 @@ TEST(GeneralEvaluation, ComposesTheTermsForTheSideToMove) {
 // inside leaves them.
 TEST(GeneralEvaluation, MarginsWidenOutwardPerSideToMove) {
     // A pawn about to queen: a large positional score for White.
-    Position& pos = prepared("4k3/1P6/8/8/8/8/8/R3K3 w - - 0 1");
+    Position& pos = preparedPosition("4k3/1P6/8/8/8/8/8/R3K3 w - - 0 1");
     resetEvaluationMargins(pos);
     const int white = generalEvaluation(pos, White, White, kGeneralClass);
     ASSERT_GT(white, 100);
@@ -129,7 +125,7 @@ TEST(GeneralEvaluation, MarginsWidenOutwardPerSideToMove) {
     EXPECT_EQ(pos.evalLower[White], -100);
 
     // A quiet position stays inside +-100.
-    Position& quiet = prepared("4k3/8/8/3n4/8/8/8/R3K3 w - - 0 1");
+    Position& quiet = preparedPosition("4k3/8/8/3n4/8/8/8/R3K3 w - - 0 1");
     resetEvaluationMargins(quiet);
     const int small = generalEvaluation(quiet, White, White, kGeneralClass);
     ASSERT_LT(small, 100);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -20,22 +19,17 @@
 #include "eval/root_preparation.h"
 #include "eval/style.h"
 #include "tests/board/board_fixture.h"
+#include "tests/support/chess_text.h"
+#include "tests/support/prepared_position.h"
 
 namespace zelmar {
 namespace {
 
-constexpr int sq(std::string_view name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+using testing::sq;
+using testing::preparedPosition;
 
-// The position with the evaluation's material fields and root tables in place and
-// no alarm flags on the current node.
-Position& prepared(const std::string& fen) {
-    Position& pos = testing::setUpFen(fen);
-    updateMaterialFields(pos);
-    prepareRoot(pos);
-    pos.undoTop->flags = 0;
-    pos.undoTop->suggestedMove = 0;
-    return pos;
-}
+// No alarm flags on the current node.
+constexpr testing::Preparation kQuietNode{.quietNode = true};
 
 // Plays a legal move given as two squares (no promotions needed here).
 void play(Position& pos, std::string_view from, std::string_view to) {
@@ -49,28 +43,6 @@ std::vector<std::string> fenFields(const std::string& fen) {
     std::vector<std::string> fields;
     for (std::string field; in >> field;) fields.push_back(field);
     return fields;
-}
-
-std::string swapCase(std::string text) {
-    for (char& ch : text)
-        ch = std::isupper(static_cast<unsigned char>(ch)) ? static_cast<char>(std::tolower(ch))
-                                                          : static_cast<char>(std::toupper(ch));
-    return text;
-}
-
-// The same position seen from the other side: ranks mirrored, colours swapped,
-// the other side to move.
-std::string flipColours(const std::string& fen) {
-    const std::vector<std::string> f = fenFields(fen);
-    std::vector<std::string> ranks;
-    std::istringstream board(f[0]);
-    for (std::string rank; std::getline(board, rank, '/');) ranks.push_back(swapCase(rank));
-    std::reverse(ranks.begin(), ranks.end());
-    std::string out;
-    for (const std::string& rank : ranks) out += (out.empty() ? "" : "/") + rank;
-    std::string enPassant = f[3];
-    if (enPassant != "-") enPassant[1] = enPassant[1] == '3' ? '6' : '3';
-    return out + (f[1] == "w" ? " b " : " w ") + (f[2] == "-" ? "-" : swapCase(f[2])) + " " + enPassant + " 0 1";
 }
 
 // The same position with the files mirrored (a <-> h); no castling rights.
@@ -162,7 +134,7 @@ TEST(KingSurvey, CoverageIsWhatTheCheckingPieceAttacksAroundTheEmptiedKingSquare
 TEST(KingSurvey, FlightSquaresBlockersAndSoleGuards) {
     // White's queen f6 alone guards h8 and shares g7 with the h6 pawn; f8 is free;
     // f7 and h7 hold Black's pawns; the g6 pawn stops nothing next to the king.
-    Position& pos = prepared("r5k1/p4p1p/5QpP/8/8/8/5PPP/R5K1 b - - 0 1");
+    Position& pos = preparedPosition("r5k1/p4p1p/5QpP/8/8/8/5PPP/R5K1 b - - 0 1", kQuietNode);
     pos.soleAttackers = 1u << 3;  // leftovers of an earlier survey are cleared
     pos.soleCoverage[3] = 0xFF;
     const KingSurvey survey = surveyKingNeighbours(pos, sq("g8"), White);
@@ -181,7 +153,7 @@ TEST(KingSurvey, FlightSquaresBlockersAndSoleGuards) {
 // material); no enemy piece bears on its zone and its own pieces cover every zone
 // square, so nothing else is charged.
 TEST(KingZone, StartPositionKingsPayOnlyForBeingBoxedIn) {
-    Position& pos = prepared("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    Position& pos = preparedPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", kQuietNode);
     EXPECT_EQ(kingZone(pos, White, 4), -2);
     EXPECT_EQ(kingZone(pos, Black, 4), -2);
     EXPECT_EQ(pos.undoTop->flags, 0u);
@@ -193,7 +165,7 @@ TEST(KingZone, StartPositionKingsPayOnlyForBeingBoxedIn) {
     // A Black pawn on f3, stuck in front of f2, adds nothing at its own square: the
     // h5 bishop behind it stays out of the attack. Only the pawn's hit on e2 counts
     // (4 pressure units, one piece: halved to nothing in the danger table).
-    Position& stuck = prepared("rn1qkbnr/ppppp1pp/8/7b/8/5p2/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    Position& stuck = preparedPosition("rn1qkbnr/ppppp1pp/8/7b/8/5p2/PPPPPPPP/RNBQKBNR w KQkq - 0 1", kQuietNode);
     EXPECT_EQ(kingZone(stuck, White, 4), -2);
 }
 
@@ -209,7 +181,7 @@ TEST(KingZone, StartPositionKingsPayOnlyForBeingBoxedIn) {
 //   strong threat -64; no flight square is left uncovered and two pieces are
 //   involved: threat flag, -32.
 TEST(KingZone, CornerKingAgainstDoubledRooksOnTheOpenFile) {
-    Position& pos = prepared("7k/7p/8/8/8/8/6R1/2K3R1 w - - 0 1");
+    Position& pos = preparedPosition("7k/7p/8/8/8/8/6R1/2K3R1 w - - 0 1", kQuietNode);
     EXPECT_EQ(kingZone(pos, Black, 4), -58 - 32 - 22 - 57 - 64 - 32);
     // White is to move (the root's entry reads as Black's move), so Rg8+ is proposed.
     EXPECT_EQ(pos.undoTop->flags, strongThreatFlag(Black) | threatFlag(Black) | kSuggestedMoveFlag);
@@ -242,12 +214,12 @@ TEST(KingZone, QueenUnitsOfBothEditionsAndTheSinglePieceHalving) {
         {"6k1/5ppp/8/7Q/8/8/8/6K1 w - - 0 1", 6, -62 - 3},
     };
     for (const Case& c : cases) {
-        Position& pos = prepared(c.fen);
+        Position& pos = preparedPosition(c.fen, kQuietNode);
         EXPECT_EQ(kingZone(pos, Black, c.queenUnits), c.zone) << c.fen << " queen units " << c.queenUnits;
         EXPECT_EQ(pos.undoTop->flags, 0u) << c.fen;
     }
     EXPECT_EQ(currentEdition().kingAttackQueenUnits, 4);
-    Position& pos = prepared(cases[0].fen);
+    Position& pos = preparedPosition(cases[0].fen, kQuietNode);
     EXPECT_EQ(kingSafety(pos), kingSafety(pos, 4));
     EXPECT_NE(kingSafety(pos, 4), kingSafety(pos, 6));
 }
@@ -272,7 +244,7 @@ TEST(KingZone, BishopOfTheSquareColourChangesWhatAnUncoveredSquareCosts) {
         {"both have one, White's on h3", "7k/8/8/8/8/7B/b7/6K1 w - - 0 1", -6 - 14 - 10},
     };
     for (const Case& c : cases) {
-        Position& pos = prepared(c.fen);
+        Position& pos = preparedPosition(c.fen, kQuietNode);
         EXPECT_EQ(kingZone(pos, White, 4), c.zone) << c.name;
         EXPECT_EQ(pos.undoTop->flags, 0u) << c.name;
     }
@@ -306,13 +278,13 @@ TEST(KingSafety, OpenFilesNextToTheKing) {
     };
     for (const bool mirrored : {false, true}) {
         const std::string baseFen = mirrored ? mirrorFiles(base) : base;
-        Position& pos = prepared(baseFen);
+        Position& pos = preparedPosition(baseFen, kQuietNode);
         ASSERT_EQ(pos.gameStage, 9);
         EXPECT_EQ(kingZone(pos, White, 4), -22) << baseFen;
-        const int reference = kingSafety(prepared(baseFen));
+        const int reference = kingSafety(preparedPosition(baseFen, kQuietNode));
         for (const Case& c : cases) {
             const std::string fen = mirrored ? mirrorFiles(c.fen) : c.fen;
-            EXPECT_EQ(kingSafety(prepared(fen)) - reference, c.change) << c.name << (mirrored ? " (mirrored)" : "");
+            EXPECT_EQ(kingSafety(preparedPosition(fen, kQuietNode)) - reference, c.change) << c.name << (mirrored ? " (mirrored)" : "");
         }
     }
 }
@@ -338,7 +310,7 @@ TEST(KingSafety, DiscoveredCheckBatterySetsTheThreatFlags) {
         {"pawn in front of a rook on the file", "6rk/6n1/8/8/7P/8/8/KRR4R w - - 0 1", 0},
     };
     for (const Case& c : cases) {
-        Position& pos = prepared(c.fen);
+        Position& pos = preparedPosition(c.fen, kQuietNode);
         if (c.flags == 0 && std::string_view(c.name) == "bishop itself attacked") {
             EXPECT_NE(pos.hanging[sq("b2")], 0);
         }
@@ -379,7 +351,7 @@ TEST(KingSafety, QueenContactMateIsSuggestedToTheSideToMove) {
          strong | kSuggestedMoveFlag, makeMove(sq("f6"), sq("d8"), KindQuiet)},
     };
     for (const Case& c : cases) {
-        Position& pos = prepared(c.fen);
+        Position& pos = preparedPosition(c.fen, kQuietNode);
         play(pos, c.waitFrom, c.waitTo);
         pos.largestThreat[Black] = 300;
         pos.secondThreat[Black] = 0;
@@ -411,7 +383,7 @@ TEST(MateThreatProbe, FindsTheSupportedContactCheckThatLeavesNoFlight) {
         {"a single rook is taken", "7k/7p/8/8/8/8/8/2K3R1 w - - 0 1", 0},
     };
     for (const Case& c : cases) {
-        Position& pos = prepared(c.fen);
+        Position& pos = preparedPosition(c.fen, kQuietNode);
         EXPECT_EQ(mateThreatProbe(pos, Black), c.found) << c.name;
         EXPECT_EQ((pos.undoTop->flags & strongThreatFlag(Black)) != 0, c.found == 1) << c.name;
     }
@@ -441,7 +413,7 @@ TEST(MateThreatProbe, CoveredFlightSquaresWithoutMateRaiseOnlyTheThreatFlag) {
         {"boxed in without a contact check", "rnbqkbnr/pppppppp/8/1B4N1/8/8/PPPPPPPP/RNBQK2R w KQkq - 0 1", 0, 0},
     };
     for (const Case& c : cases) {
-        Position& pos = prepared(c.fen);
+        Position& pos = preparedPosition(c.fen, kQuietNode);
         EXPECT_EQ(mateThreatProbe(pos, Black), c.found) << c.name;
         EXPECT_EQ(pos.undoTop->flags, c.flags) << c.name;
     }
@@ -465,7 +437,7 @@ TEST(KingSafety, EndgameKingRunsTheMateProbeOnlyAgainstEnoughMaterial) {
         {"bishop and knight", "6nk/7p/4N2B/8/8/8/8/2K5 w - - 0 1", 0},
     };
     for (const Case& c : cases) {
-        Position& pos = prepared(c.fen);
+        Position& pos = preparedPosition(c.fen, kQuietNode);
         ASSERT_LT(nonPawnPoints(pos.material[White]), 13) << c.name;
         EXPECT_EQ(mateThreatProbe(pos, Black), 1) << c.name;
         pos.undoTop->flags = 0;
@@ -477,7 +449,7 @@ TEST(KingSafety, EndgameKingRunsTheMateProbeOnlyAgainstEnoughMaterial) {
 // The quiet-check ordering and the king-safety term read the same survey and the
 // same coverage: the mating queen move is the one check lifted by 2000.
 TEST(KingSafety, QuietCheckOrderingLiftsTheSameMatingMove) {
-    Position& pos = prepared("r5k1/p4p1p/5QpP/8/8/8/5PPP/R5K1 w - - 0 1");
+    Position& pos = preparedPosition("r5k1/p4p1p/5QpP/8/8/8/5PPP/R5K1 w - - 0 1", kQuietNode);
     pos.checkBonus = 0;
     const int ply = static_cast<int>(pos.undoTop - pos.undo);
     const int count = generateAll(pos, White, ply, kModeChecks);
@@ -525,7 +497,7 @@ TEST(KingSafety, KingWithEveryFlightSquareCoveredByKnightChecks) {
          -20 - 26 - 40 - 48 - 38 - 64 - 32},
     };
     for (const Case& c : cases) {
-        Position& pos = prepared(c.fen);
+        Position& pos = preparedPosition(c.fen, kQuietNode);
         play(pos, "h7", "h6");  // Black has moved: White, the attacker, is to move
         EXPECT_EQ(kingZone(pos, Black, 4), c.zone) << c.name;
         pos.undoTop->flags = 0;
@@ -561,7 +533,7 @@ TEST(KingSafety, EndgameKingAveragesItsSquareAndBestSafeNeighbour) {
         {"twelve points of enemy pieces", "1nb2bnk/1p1pp1p1/8/8/3K4/8/8/8 w - - 0 1", 1, 31},
     };
     for (const Case& c : cases) {
-        Position& pos = prepared(c.fen);
+        Position& pos = preparedPosition(c.fen, kQuietNode);
         for (int s = 0; s < 64; ++s) {
             evalTables.pst[King][White][s] = static_cast<i16>(c.sign * s);
             evalTables.pst[King][Black][s] = 0;
@@ -569,7 +541,7 @@ TEST(KingSafety, EndgameKingAveragesItsSquareAndBestSafeNeighbour) {
         EXPECT_EQ(kingSafety(pos), c.value) << c.name;
     }
     // Two rooks (10 points in two pieces): the mate probe runs even for the endgame king.
-    Position& pos = prepared("7k/7p/8/8/8/8/6R1/2K3R1 w - - 0 1");
+    Position& pos = preparedPosition("7k/7p/8/8/8/8/6R1/2K3R1 w - - 0 1", kQuietNode);
     kingSafety(pos);
     EXPECT_NE(pos.undoTop->flags & strongThreatFlag(Black), 0u);
 }
@@ -580,7 +552,7 @@ TEST(KingSafety, EndgameKingAveragesItsSquareAndBestSafeNeighbour) {
 // White's endgame king has no raise to lose.
 TEST(KingSafety, StyleExemptionSkipsTheFiveQuartersRaise) {
     const EvalStyle saved = evalStyle;
-    Position& pos = prepared("6k1/5ppp/8/7Q/7N/8/8/6K1 w - - 0 1");
+    Position& pos = preparedPosition("6k1/5ppp/8/7Q/7N/8/8/6K1 w - - 0 1", kQuietNode);
     evalStyle.kingSafetyUnraised = -1;
     const int raised = kingSafety(pos, 4);
     evalStyle.kingSafetyUnraised = Black;
@@ -611,13 +583,13 @@ TEST(KingSafety, ColourFlippedPositionGivesTheNegatedTerm) {
     };
     int nonZero = 0;
     for (const char* fen : fens) {
-        Position& pos = prepared(fen);
+        Position& pos = preparedPosition(fen, kQuietNode);
         ASSERT_TRUE(pos.gameStage >= 9 || slotCount(pos.pawns[White] & pos.liveSlots[White]) ==
                                               slotCount(pos.pawns[Black] & pos.liveSlots[Black]))
             << fen;
         const int value = kingSafety(pos);
         const u32 flags = pos.undoTop->flags & 0xF;
-        Position& flipped = prepared(flipColours(fen));
+        Position& flipped = preparedPosition(testing::colourFlipped(fen), kQuietNode);
         EXPECT_EQ(kingSafety(flipped), -value) << fen;
         const u32 flippedFlags = flipped.undoTop->flags & 0xF;
         EXPECT_EQ(((flippedFlags & 0x5) << 1) | ((flippedFlags & 0xA) >> 1), flags) << fen;

@@ -14,22 +14,16 @@
 #include "core/option_flags.h"
 #include "core/settings.h"
 #include "tests/board/board_fixture.h"
+#include "tests/support/prepared_position.h"
+#include "tests/support/scoped_settings.h"
 
 namespace zelmar {
 namespace {
 
-// Sets the position up as a search finds it at its root (engine on White, default
-// style, Hyper-Modern Play off, no threats recorded yet).
-Position& prepared(const std::string& fen) {
-    Position& pos = testing::setUpFen(fen);
-    updateMaterialFields(pos);
-    prepareRoot(pos);
-    setEvalStyle(kStyleActive, White);
-    settings.searchFlags &= ~kOptionHyperModern;
-    pos.largestThreat[White] = pos.largestThreat[Black] = 0;
-    pos.secondThreat[White] = pos.secondThreat[Black] = 0;
-    return pos;
-}
+using testing::preparedPosition;
+
+// The root as a search finds it with the engine on White.
+constexpr testing::Preparation kEngineWhite{.engineSide = White};
 
 int evaluate(Position& pos) { return pawnStructure(pos, pos.sideToMove == White, pos.sideToMove == Black); }
 
@@ -56,7 +50,7 @@ struct RuleCase {
 
 void expectRules(const RuleCase* begin, const RuleCase* end) {
     for (const RuleCase* c = begin; c != end; ++c) {
-        Position& pos = prepared(c->fen);
+        Position& pos = preparedPosition(c->fen, kEngineWhite);
         EXPECT_EQ(pawnRules(pos), c->rules) << c->what << ": " << c->fen;
     }
 }
@@ -161,8 +155,8 @@ TEST(PawnStructure, SlidersBehindAPassedPawn) {
         {"enemy rook", "8/4K3/8/3P4/8/8/7k/3r4 w - - 0 1", "8/4K3/8/3P4/8/8/7k/r7 w - - 0 1", -21},
     };
     for (const Case& c : cases) {
-        const int behind = evaluate(prepared(c.behind));
-        const int elsewhere = evaluate(prepared(c.elsewhere));
+        const int behind = evaluate(preparedPosition(c.behind, kEngineWhite));
+        const int elsewhere = evaluate(preparedPosition(c.elsewhere, kEngineWhite));
         EXPECT_EQ(behind - elsewhere, c.difference) << c.what;
     }
 }
@@ -191,7 +185,7 @@ TEST(PawnStructure, PromotionThreatOnTheSeventhRank) {
         {"capture on the promotion square", "n6R/P7/8/4k3/8/8/8/7K w - - 0 1", 0, 0, -8 - 12 + 182 + 6, 106, 106},
     };
     for (const Case& c : cases) {
-        Position& pos = prepared(c.fen);
+        Position& pos = preparedPosition(c.fen, kEngineWhite);
         pos.largestThreat[Black] = c.presetLargest;
         pos.secondThreat[Black] = c.presetSecond;
         EXPECT_EQ(pawnRules(pos), c.rules) << c.what;
@@ -260,13 +254,14 @@ TEST(PawnStructure, BlockedCentrePawnShutsInItsBishop) {
         {"d7 and c8", "2b4k/3p4/3n4/8/8/8/8/K7 w - - 0 1", "7k/3p4/3n4/8/8/7b/8/K7 w - - 0 1", 20},
     };
     for (const Case& c : cases) {
-        const int shutIn = evaluate(prepared(c.shutIn));
-        const int free = evaluate(prepared(c.free));
+        const int shutIn = evaluate(preparedPosition(c.shutIn, kEngineWhite));
+        const int free = evaluate(preparedPosition(c.free, kEngineWhite));
         EXPECT_EQ(shutIn - free, c.difference) << c.what;
     }
 }
 
 TEST(PawnStructure, CentreOccupationAndHyperModernPlay) {
+    const testing::ScopedSettings keptSettings;
     struct Case {
         const char* fen;
         int sums[2][2];  // [colour][light, dark]
@@ -280,7 +275,7 @@ TEST(PawnStructure, CentreOccupationAndHyperModernPlay) {
         {"rnbqkbnr/ppp1pppp/8/3p4/2PP4/8/PP2PPPP/RNBQKBNR b KQkq c3 0 2", {{8, 12}, {12, 6}}},
     };
     for (const Case& c : cases) {
-        Position& pos = prepared(c.fen);
+        Position& pos = preparedPosition(c.fen, kEngineWhite);
         pos.pawnScratch = -1;  // whatever an earlier evaluation left behind
         const int plain = evaluate(pos);
         for (int colour = 0; colour < 2; ++colour)
@@ -295,7 +290,6 @@ TEST(PawnStructure, CentreOccupationAndHyperModernPlay) {
             const int held = (c.sums[engine][0] + c.sums[engine][1]) >> 1;
             EXPECT_EQ(evaluate(pos) - plain, engine == White ? -held : held) << c.fen << " engine " << engine;
         }
-        settings.searchFlags &= ~kOptionHyperModern;
     }
 }
 
@@ -317,12 +311,12 @@ TEST(PawnStructure, ColourFlippedPositionNegatesTheTerm) {
         "n6R/P7/8/4k3/8/8/8/7K w - - 0 1",
     };
     for (const char* fen : positions) {
-        Position& pos = prepared(fen);
+        Position& pos = preparedPosition(fen, kEngineWhite);
         const int score = evaluate(pos);
         const int threats[2][2] = {{pos.largestThreat[White], pos.secondThreat[White]},
                                    {pos.largestThreat[Black], pos.secondThreat[Black]}};
         const std::string flippedFen = testing::colourFlipped(fen);
-        Position& flipped = prepared(flippedFen);
+        Position& flipped = preparedPosition(flippedFen, kEngineWhite);
         EXPECT_EQ(evaluate(flipped), -score) << fen << " / " << flippedFen;
         for (int colour = 0; colour < 2; ++colour) {
             EXPECT_EQ(flipped.largestThreat[colour ^ 1], threats[colour][0]) << fen;

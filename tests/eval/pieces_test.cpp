@@ -12,21 +12,15 @@
 #include "eval/root_preparation.h"
 #include "eval/style.h"
 #include "tests/board/board_fixture.h"
+#include "tests/support/chess_text.h"
+#include "tests/support/prepared_position.h"
 
 namespace zelmar {
 namespace {
 
-constexpr int sq(std::string_view name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+using testing::sq;
+using testing::preparedPosition;
 
-// Sets the position up as a search would find it at its root, with the engine
-// playing `engineSide` and no pawn centrality recorded yet.
-Position& prepared(const std::string& fen, int engineSide = White) {
-    Position& pos = testing::setUpFen(fen);
-    prepareRoot(pos);
-    setEvalStyle(kStyleActive, engineSide);
-    pos.pawnScratch = 0;
-    return pos;
-}
 
 
 
@@ -100,12 +94,12 @@ TEST(Pieces, RulesForKnightsBishopsAndRooks) {
         {"4k3/8/5p2/4B3/8/8/8/4K3 w - - 0 1", 0, 0, "no bishop outpost with an enemy f-pawn ahead"},
     };
     for (const Case& c : cases) {
-        Position& pos = prepared(c.fen);
+        Position& pos = preparedPosition(c.fen, {.engineSide = White});
         pos.pawnScratch = c.pawnScratch;
         EXPECT_EQ(ruleSum(pos), c.rules) << c.fen << ": " << c.why;
         // The same rules for Black's pieces on the board turned over.
         const std::string mirrored = testing::colourFlipped(c.fen);
-        Position& flipped = prepared(mirrored, Black);
+        Position& flipped = preparedPosition(mirrored, {.engineSide = Black});
         flipped.pawnScratch = mirroredScratch(c.pawnScratch);
         EXPECT_EQ(ruleSum(flipped), -c.rules) << mirrored << ": " << c.why;
     }
@@ -147,11 +141,11 @@ TEST(Pieces, BishopMobilityAndBlocking) {
          "one forward square is enough not to be stuck; a pawn behind the bishop does not block"},
     };
     for (const Case& c : cases) {
-        Position& pos = prepared(c.fen, c.engineSide);
+        Position& pos = preparedPosition(c.fen, {.engineSide = c.engineSide});
         EXPECT_EQ(bishopMobility(pos, sq(c.square), White), c.value) << c.fen << ": " << c.why;
         // A Black bishop in the mirrored position, with the engine's side mirrored too.
         const std::string mirrored = testing::colourFlipped(c.fen);
-        Position& flipped = prepared(mirrored, c.engineSide ^ 1);
+        Position& flipped = preparedPosition(mirrored, {.engineSide = c.engineSide ^ 1});
         EXPECT_EQ(bishopMobility(flipped, sq(c.square) ^ 56, Black), c.value) << mirrored << ": " << c.why;
     }
 }
@@ -169,11 +163,11 @@ TEST(Pieces, ColourMirroredPositionNegatesTheTerm) {
     };
     const int scratch = 3 | 5 << 8 | 11 << 16 | 17 << 24;
     for (const char* fen : fens) {
-        Position& pos = prepared(fen, White);
+        Position& pos = preparedPosition(fen, {.engineSide = White});
         pos.pawnScratch = scratch;
         const int original = pieces(pos);
         const std::string mirrored = testing::colourFlipped(fen);
-        Position& flipped = prepared(mirrored, Black);
+        Position& flipped = preparedPosition(mirrored, {.engineSide = Black});
         flipped.pawnScratch = mirroredScratch(scratch);
         EXPECT_EQ(pieces(flipped), -original) << mirrored;
     }

@@ -12,23 +12,19 @@
 #include "board/game_moves.h"
 #include "shell/new_game.h"
 #include "tests/board/board_fixture.h"
+#include "tests/support/chess_text.h"
+#include "tests/support/prepared_position.h"
 
 namespace zelmar {
 namespace {
 
 using testing::setUpFen;
+using testing::sq;
+using testing::preparedPosition;
 
 constexpr const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 // Both sides have all four minor pieces out, kings still on e1 and e8.
 constexpr const char* kDeveloped = "r2qk2r/pppbbppp/2n2n2/4p3/4P3/2N2N2/PPPBBPPP/R2QK2R w KQkq - 0 1";
-
-constexpr int sq(std::string_view name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
-
-Position& prepared(const char* fen) {
-    Position& root = setUpFen(fen);
-    prepareRoot(root);
-    return root;
-}
 
 int pst(int type, int colour, std::string_view square) { return evalTables.pst[type][colour][sq(square)]; }
 
@@ -45,7 +41,7 @@ struct TableCase {
 };
 
 TEST(RootPreparation, StartPositionKnightsLoseKingDistancesAndHomePenalties) {
-    const Position& root = prepared(kStart);
+    const Position& root = preparedPosition(kStart);
     EXPECT_EQ(root.gameStage, 16);
     EXPECT_EQ(evalTables.developedMinors[White], 0);
     EXPECT_EQ(evalTables.developedMinors[Black], 0);
@@ -61,7 +57,7 @@ TEST(RootPreparation, StartPositionKnightsLoseKingDistancesAndHomePenalties) {
 }
 
 TEST(RootPreparation, FullMaterialTables) {
-    prepared(kStart);
+    preparedPosition(kStart);
     const TableCase cases[] = {
         // Bishops: base + 12, home squares c and f less 8.
         {Bishop, White, "c1", -4 + 12 - 8}, {Bishop, White, "f1", -4 + 12 - 8}, {Bishop, White, "d3", 6 + 12},
@@ -91,7 +87,7 @@ TEST(RootPreparation, FullMaterialTables) {
 
 TEST(RootPreparation, MiddleStagePawnAndKingValuesRound) {
     // Queen, rook and bishop each, no pawns: stage 7, halfStage 3, endgameHalf 5.
-    const Position& root = prepared("r1bqk3/8/8/8/8/8/8/R1BQK3 w - - 0 1");
+    const Position& root = preparedPosition("r1bqk3/8/8/8/8/8/8/R1BQK3 w - - 0 1");
     ASSERT_EQ(root.gameStage, 7);
     const TableCase cases[] = {
         // base x 11 / 16 (towards zero) - 8 + 5
@@ -129,14 +125,14 @@ TEST(RootPreparation, PawnEndgameKingPlacement) {
         {"k7/6P1/8/8/8/7P/1pp5/4K3 w - - 0 1", "g6", -78},
     };
     for (const auto& c : cases) {
-        const Position& root = prepared(c.fen);
+        const Position& root = preparedPosition(c.fen);
         ASSERT_EQ(root.gameStage, 1) << c.fen;
         EXPECT_EQ(pawnEndgameKing(root, sq(c.square)), c.value) << c.fen << " " << c.square;
     }
 }
 
 TEST(RootPreparation, KingTablesInPawnEndingsAddPawnPlacementForBothColours) {
-    prepared("k7/4p3/8/3P4/8/8/7P/K7 w - - 0 1");
+    preparedPosition("k7/4p3/8/3P4/8/8/7P/K7 w - - 0 1");
     // Endgame base (stage 1: (opening + 16 x endgame) >> 4) plus the pawn term.
     const TableCase cases[] = {
         {King, White, "e4", 31 - 50}, {King, White, "h8", -2 - 78},
@@ -149,13 +145,13 @@ TEST(RootPreparation, KingTablesInPawnEndingsAddPawnPlacementForBothColours) {
 TEST(RootPreparation, PawnTermInKingTablesStopsAtStageNine) {
     // The pawns of the first placement case; queens and rooks give stage 8, one more
     // minor piece each (for a rook) gives stage 9.
-    const Position& stage8 = prepared("3qrr1k/8/8/5p2/2P5/8/8/K2QRR2 w - - 0 1");
+    const Position& stage8 = preparedPosition("3qrr1k/8/8/5p2/2P5/8/8/K2QRR2 w - - 0 1");
     ASSERT_EQ(stage8.gameStage, 8);
     // (endgameWeight - 8) / 2 + 1 = 1: 6 - distances / 2 on top of the base.
     EXPECT_EQ(pst(King, White, "e4"), 2 + 6 - 33 / 2);
     EXPECT_EQ(pst(King, Black, "a1"), -2 + 6 - 74 / 2);
 
-    const Position& stage9 = prepared("2nqrb1k/8/8/5p2/2P5/8/8/K1NQRB2 w - - 0 1");
+    const Position& stage9 = preparedPosition("2nqrb1k/8/8/5p2/2P5/8/8/K1NQRB2 w - - 0 1");
     ASSERT_EQ(stage9.gameStage, 9);
     EXPECT_EQ(pst(King, White, "e4"), -2);
     EXPECT_EQ(pst(King, Black, "a1"), -1);
@@ -183,7 +179,7 @@ TEST(RootPreparation, PawnStormFollowsTheKingsWings) {
         {"2kr4/pppq1ppp/8/8/8/8/PPPQ1PPP/2KR4 w - - 0 1", 4, {4, 4}, {any, any}},
     };
     for (const auto& c : cases) {
-        const Position& root = prepared(c.fen);
+        const Position& root = preparedPosition(c.fen);
         ASSERT_EQ(root.gameStage, c.stage) << c.fen;
         for (int colour = White; colour <= Black; ++colour) {
             EXPECT_EQ(evalTables.stormShift[colour], c.shift[colour]) << c.fen << " colour " << colour;
@@ -213,7 +209,7 @@ TEST(RootPreparation, KnightAndBishopMateDrivesToTheBishopsCorner) {
         {"8/8/8/4k3/8/7p/8/KBN5 w - - 0 1", 1, 1, 1, 1, 72},
     };
     for (const auto& c : cases) {
-        prepared(c.fen);
+        preparedPosition(c.fen);
         EXPECT_EQ(evalTables.kingCentre[sq("a8")], c.a8) << c.fen;
         EXPECT_EQ(evalTables.kingCentre[sq("h1")], c.h1) << c.fen;
         EXPECT_EQ(evalTables.kingCentre[sq("a1")], c.a1) << c.fen;
@@ -235,14 +231,14 @@ TEST(RootPreparation, DevelopmentCountsHomeSquaresWithoutTheirHomePiece) {
         {"rnbqkb1r/pppppppp/8/8/8/8/PPPPPPPP/RnBQKBNR w KQkq - 0 1", 0, 1},
     };
     for (const auto& c : cases) {
-        prepared(c.fen);
+        preparedPosition(c.fen);
         EXPECT_EQ(evalTables.developedMinors[White], c.white) << c.fen;
         EXPECT_EQ(evalTables.developedMinors[Black], c.black) << c.fen;
     }
 }
 
 TEST(RootPreparation, QueensHeadForTheEnemyKingOnceAllMinorsAreOut) {
-    prepared(kDeveloped);
+    preparedPosition(kDeveloped);
     const TableCase cases[] = {
         // base + 8 - distance to the enemy king (e8 for White, e1 for Black)
         {Queen, White, "d1", 0 + 8 - 8}, {Queen, White, "e7", 6 + 8 - 1}, {Queen, White, "h5", 0 + 8 - 6},
@@ -319,10 +315,10 @@ TEST(RootPreparation, ColourMirroredPositionsGiveMirroredTables) {
         "8/8/8/4k3/8/8/8/KBN5 w - - 0 1",
     };
     for (const char* fen : fens) {
-        prepared(fen);
+        preparedPosition(fen);
         const EvalTables original = evalTables;
         const std::string mirrored = testing::colourFlipped(fen);
-        prepared(mirrored.c_str());
+        preparedPosition(mirrored.c_str());
         for (int colour = White; colour <= Black; ++colour) {
             for (int type = Pawn; type <= King; ++type)
                 for (int s = 0; s < 64; ++s)

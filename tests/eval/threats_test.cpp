@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,33 +16,6 @@ int evaluateThreats(Position& pos) {
     pos.largestThreat[White] = pos.largestThreat[Black] = 0;
     pos.secondThreat[White] = pos.secondThreat[Black] = 0;
     return threats(pos);
-}
-
-// Swaps the case of every letter: White's pieces and castling rights become Black's.
-std::string swapCase(const std::string& text) {
-    std::string out;
-    for (char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        out += static_cast<char>(std::isupper(c) ? std::tolower(c) : std::toupper(c));
-    }
-    return out;
-}
-
-// The same position with the colours exchanged and the board turned upside down.
-std::string colourMirrored(const std::string& fen) {
-    std::istringstream in(fen);
-    std::string board, side, castling;
-    in >> board >> side >> castling;
-    std::vector<std::string> ranks;
-    std::istringstream rows(board);
-    for (std::string row; std::getline(rows, row, '/');) ranks.push_back(row);
-    std::reverse(ranks.begin(), ranks.end());
-    std::string out;
-    for (const std::string& row : ranks) {
-        if (!out.empty()) out += '/';
-        out += swapCase(row);
-    }
-    return out + (side == "w" ? " b " : " w ") + swapCase(castling) + " - 0 1";
 }
 
 TEST(Threats, NoteThreatKeepsTheTwoLargest) {
@@ -149,7 +119,7 @@ TEST(Threats, ColourMirroredPositionNegatesTheTerm) {
         const int original = evaluateThreats(pos);
         const int largest[2] = {pos.largestThreat[White], pos.largestThreat[Black]};
         const int second[2] = {pos.secondThreat[White], pos.secondThreat[Black]};
-        const std::string mirrored = colourMirrored(fen);
+        const std::string mirrored = testing::colourFlipped(fen);
         Position& flipped = testing::setUpFen(mirrored);
         EXPECT_EQ(evaluateThreats(flipped), -original) << mirrored;
         for (int colour = White; colour <= Black; ++colour) {

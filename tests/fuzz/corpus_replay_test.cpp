@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,9 +12,12 @@
 #include "shell/new_game.h"
 #include "core/settings.h"
 #include "tests/fuzz/fuzz_targets.h"
+#include "tests/support/files.h"
 
 namespace zelmar::fuzzing {
 namespace {
+
+using testing::fileBytes;
 
 struct FuzzTarget {
     const char* corpus;   // folder under tests/fuzz/corpus
@@ -42,11 +43,6 @@ std::vector<std::filesystem::path> corpusFiles(const char* target) {
     return files;
 }
 
-std::string bytesOf(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The targets reset the engine as they need it; the tests that follow find the
 // options, the engine state and the start position as they were.
 class FuzzCorpus : public ::testing::TestWithParam<FuzzTarget> {
@@ -70,7 +66,7 @@ TEST_P(FuzzCorpus, EveryInputPassesTheTargetsChecks) {
     const std::vector<std::filesystem::path> files = corpusFiles(GetParam().corpus);
     ASSERT_FALSE(files.empty()) << "no corpus for " << GetParam().corpus;
     for (const std::filesystem::path& file : files) {
-        const std::string bytes = bytesOf(file);
+        const std::string bytes = fileBytes(file);
         // What the engine answers is of no interest here, only that its checks hold.
         ::testing::internal::CaptureStdout();
         const int result = GetParam().run(reinterpret_cast<const u8*>(bytes.data()), bytes.size());

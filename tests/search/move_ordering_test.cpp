@@ -16,11 +16,13 @@
 #include "shell/engine_state.h"
 #include "core/settings.h"
 #include "tests/board/board_fixture.h"
+#include "tests/support/chess_text.h"
 
 namespace zelmar {
 namespace {
 
-int sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+using testing::sq;
+
 Move move(const char* from, const char* to, int kind = KindQuiet) { return makeMove(sq(from), sq(to), kind); }
 Move checking(Move m) { return static_cast<Move>(m | kCheckBit); }
 

@@ -16,6 +16,7 @@
 #include "tests/search/root_search_fixture.h"
 #include "tests/shell/run_engine.h"
 #include "endgame/material_class.h"
+#include "tests/support/files.h"
 
 namespace zelmar {
 namespace {
@@ -23,6 +24,7 @@ namespace {
 using testing::playGameMoves;
 using testing::readWholeFile;
 using testing::TemporaryFolder;
+using testing::writeFile;
 
 constexpr Move kE2E4 = makeMove(12, 28, KindQuiet);
 constexpr Move kG1F3 = makeMove(6, 21, KindQuiet);
@@ -56,11 +58,7 @@ const std::string kMagicBytes = "\x54\xF3\x85\x4A";
 
 std::string learnFile() { return currentEdition().learnFileName; }
 
-void writeFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-}
-
-std::string fileBytes() { return readWholeFile(learnFile()).value_or("<no file>"); }
+std::string learnFileBytes() { return readWholeFile(learnFile()).value_or("<no file>"); }
 
 // ---- The table's locked entries -----------------------------------------------
 
@@ -254,7 +252,7 @@ TEST_F(PositionLearning, FileHoldsMagicNumberAndLittleEndianRecords) {
         0x67, 0x45, 0x23, 0x01, 0xEF, 0xCD, 0xAB, 0x89,           // keyLow, keyHigh
         kG1F3 & 0xFF, kG1F3 >> 8, 0x06, 0xFF, 0x03, 0x00,         // move, score -250, age 3
         0xC0, 0xC9};                                              // locked, Black to move, depth 9, exact
-    EXPECT_EQ(fileBytes(), std::string(std::begin(expected), std::end(expected)));
+    EXPECT_EQ(learnFileBytes(), std::string(std::begin(expected), std::end(expected)));
     EXPECT_FALSE(learningChanged());
 }
 
@@ -311,13 +309,13 @@ TEST_F(PositionLearning, FullFileReplacesTheOldestRecord) {
 
         std::string expected = full;
         if (c.replaced >= 0) expected.replace(4 + 16 * c.replaced, 16, bytesOf(learned));
-        EXPECT_TRUE(fileBytes() == expected);
+        EXPECT_TRUE(learnFileBytes() == expected);
     }
 
     writeFile(learnFile(), full + bytesOf({0xEEEE, 0xEEEE, 0, 1, 1, 0x8000 | kBoundExact}));
     clearTable(false);
     saveLearning();
-    EXPECT_TRUE(fileBytes() == full);
+    EXPECT_TRUE(learnFileBytes() == full);
 }
 
 TEST_F(PositionLearning, ClearHashKeepsLearnedResults) {
@@ -329,7 +327,7 @@ TEST_F(PositionLearning, ClearHashKeepsLearnedResults) {
     EXPECT_EQ(hit.score, 90);
 
     saveLearning();
-    EXPECT_EQ(fileBytes().size(), 4u + 16u);
+    EXPECT_EQ(learnFileBytes().size(), 4u + 16u);
 }
 
 // A new Hash size brings back what the file holds; what was learned since the
@@ -355,7 +353,7 @@ TEST_F(PositionLearning, HashChangeSavesAndReloadsTheFile) {
     clearTable(false);
     loadLearning();
     EXPECT_EQ(lockedEntries().size(), 3u);
-    EXPECT_EQ(fileBytes().size(), 4u + 3 * 16u);
+    EXPECT_EQ(learnFileBytes().size(), 4u + 3 * 16u);
 
     setOption("Position Learning value false");
     setOption("Hash value 1");
@@ -370,7 +368,7 @@ TEST_F(PositionLearning, OptionSwitchSavesAndLoads) {
     const std::vector<Locked> learned = lockedEntries();
 
     setOption("Position Learning value false");
-    EXPECT_EQ(fileBytes().size(), 4u + 16u);
+    EXPECT_EQ(learnFileBytes().size(), 4u + 16u);
     EXPECT_EQ(lockedEntries(), learned);
     EXPECT_FALSE(learningChanged());
 
@@ -420,7 +418,7 @@ TEST_F(PositionLearning, DamagedFilesLoadWholeRecordsOnly) {
         ::testing::internal::CaptureStdout();
         saveLearning();
         const std::string said = ::testing::internal::GetCapturedStdout();
-        EXPECT_TRUE(fileBytes() == c.saved);
+        EXPECT_TRUE(learnFileBytes() == c.saved);
         if (c.aside) {
             EXPECT_EQ(readWholeFile(learnFile() + c.aside), c.content);
             EXPECT_EQ(said, "info string learning file " + learnFile() + " cannot be read: kept as " + learnFile() +
@@ -441,7 +439,7 @@ TEST_F(PositionLearning, SaveWithNothingToWriteTouchesNoFile) {
     const std::string foreign = littleEndian(0x12345678, 4) + "other data";
     writeFile(learnFile(), foreign);
     saveLearning();
-    EXPECT_EQ(fileBytes(), foreign);
+    EXPECT_EQ(learnFileBytes(), foreign);
 }
 
 // The new file is complete before it replaces the old one: a full disk leaves
@@ -456,11 +454,11 @@ TEST_F(PositionLearning, FailedWriteKeepsTheOldFile) {
     storeRecord(White, added);
 
     saveLearning();
-    EXPECT_EQ(fileBytes(), oldFile);
+    EXPECT_EQ(learnFileBytes(), oldFile);
     EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::symlink_status(learningScratchFileName())));
 
     saveLearning();
-    EXPECT_EQ(fileBytes(), oldFile + bytesOf(added));
+    EXPECT_EQ(learnFileBytes(), oldFile + bytesOf(added));
     EXPECT_FALSE(std::filesystem::exists(learningScratchFileName()));
 }
 

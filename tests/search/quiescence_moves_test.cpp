@@ -13,21 +13,18 @@
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "tests/board/board_fixture.h"
+#include "tests/support/chess_text.h"
+#include "tests/support/legal_moves.h"
 
 namespace zelmar {
 namespace {
 
+using testing::currentPly;
+using testing::generatedMoves;
+using testing::joined;
+using testing::moveText;
+
 constexpr Move kMoveBits = 0x7FFF;  // a move without its check mark
-
-int currentPly(const Position& pos) { return static_cast<int>(pos.undoTop - pos.undo); }
-
-std::string squareText(int s) { return {static_cast<char>('a' + fileOf(s)), static_cast<char>('1' + rankOf(s))}; }
-
-std::string moveText(Move m) {
-    std::string text = squareText(moveFrom(m)) + squareText(moveTo(m));
-    if (isPromotion(m)) text += kPieceLetters[kPromotionType[moveKind(m)] + 6];
-    return text;
-}
 
 // "e7e8q" as seen from the other side of the board: "e2e1q".
 std::string mirroredText(std::string text) {
@@ -43,20 +40,12 @@ std::vector<ScoredMove> quiescenceMoves(Position& pos, int mode) {
     return {pos.listStart[ply], pos.listStart[ply] + count};
 }
 
-std::vector<ScoredMove> allMoves(Position& pos, int mode) {
-    const int ply = currentPly(pos);
-    const int count = generateAll(pos, pos.sideToMove, ply, mode);
-    return {pos.listStart[ply], pos.listStart[ply] + count};
-}
-
 // The move texts in list order, or sorted, separated by spaces.
-std::string joined(const std::vector<ScoredMove>& list, bool sorted) {
+std::string listText(const std::vector<ScoredMove>& list, bool sorted) {
     std::vector<std::string> texts;
     for (const ScoredMove& m : list) texts.push_back(moveText(m.move));
     if (sorted) std::sort(texts.begin(), texts.end());
-    std::string out;
-    for (const std::string& t : texts) out += (out.empty() ? "" : " ") + t;
-    return out;
+    return joined(texts);
 }
 
 std::string mirroredList(const std::string& list, bool sorted) {
@@ -117,7 +106,7 @@ TEST(QuiescenceMoves, EachModeGeneratesItsMoveSet) {
                 {kQuiesceCaptures, c.captures}, {kQuiesceChecks, c.checks}, {kQuiescePushes, c.pushes}};
             for (const auto& [mode, expected] : modes) {
                 const std::string want = flipped ? mirroredList(expected, true) : std::string(expected);
-                EXPECT_EQ(joined(quiescenceMoves(pos, mode), true), want) << "mode " << mode;
+                EXPECT_EQ(listText(quiescenceMoves(pos, mode), true), want) << "mode " << mode;
             }
         });
     }
@@ -127,7 +116,7 @@ TEST(QuiescenceMoves, EachModeGeneratesItsMoveSet) {
 TEST(QuiescenceMoves, CapturesComeMostValuableVictimFirstCheapestAttackerFirst) {
     const std::string expected = "e4d5 c3d5 d1d5 e4f5";
     forBothColours("7k/8/8/3q1n2/4P3/2N5/8/3RK3 w - - 0 1", [&](Position& pos, bool flipped) {
-        EXPECT_EQ(joined(quiescenceMoves(pos, kQuiesceCaptures), false),
+        EXPECT_EQ(listText(quiescenceMoves(pos, kQuiesceCaptures), false),
                   flipped ? mirroredList(expected, false) : expected);
     });
 }
@@ -168,7 +157,7 @@ TEST(QuiescenceMoves, ScoresReflectTheExpectedGain) {
             const std::vector<ScoredMove> list = quiescenceMoves(pos, c.mode);
             const auto found = std::find_if(list.begin(), list.end(),
                                             [&](const ScoredMove& m) { return moveText(m.move) == wanted; });
-            ASSERT_NE(found, list.end()) << joined(list, false);
+            ASSERT_NE(found, list.end()) << listText(list, false);
             EXPECT_EQ(found->score, c.score);
         });
     }
@@ -186,7 +175,7 @@ std::vector<std::pair<std::string, Move>> sweepPositions() {
         if (fen.empty() || !seen.insert(fen).second) continue;
         out.push_back({fen, 0});
         Position& pos = testing::setUpFen(fen);
-        for (const ScoredMove& m : allMoves(pos, kModeFullWidth)) {
+        for (const ScoredMove& m : generatedMoves(pos, kModeFullWidth)) {
             make(pos, m.move);
             if (!leftKingAttacked(pos)) out.push_back({fen, m.move});
             unmake(pos);
@@ -227,16 +216,16 @@ TEST(QuiescenceMoves, AgreesWithTheFullGeneratorEverywhere) {
         const int seventh = side == White ? 6 : 1;
 
         std::vector<ScoredMove> expected;
-        for (const ScoredMove& m : allMoves(pos, kQuiesceCaptures))
+        for (const ScoredMove& m : generatedMoves(pos, kQuiesceCaptures))
             if (isQuiescenceCaptureKind(m.move)) expected.push_back(m);
         const std::vector<ScoredMove> mode1 = quiescenceMoves(pos, kQuiesceCaptures);
-        EXPECT_EQ(joined(mode1, true), joined(expected, true));
+        EXPECT_EQ(listText(mode1, true), listText(expected, true));
 
         const auto capturesInOrder = [&](const std::vector<ScoredMove>& list) {
             std::vector<ScoredMove> out;
             for (const ScoredMove& m : list)
                 if (pos.pieceType[moveTo(m.move)] != NoPiece) out.push_back(m);
-            return joined(out, false);
+            return listText(out, false);
         };
         EXPECT_EQ(capturesInOrder(mode1), capturesInOrder(expected));
 
@@ -253,7 +242,7 @@ TEST(QuiescenceMoves, AgreesWithTheFullGeneratorEverywhere) {
         }
 
         std::set<Move> pseudoLegal;
-        for (const ScoredMove& m : allMoves(pos, kModeFullWidth)) pseudoLegal.insert(m.move);
+        for (const ScoredMove& m : generatedMoves(pos, kModeFullWidth)) pseudoLegal.insert(m.move);
         std::set<Move> capturesSet;
         for (const ScoredMove& m : mode1) capturesSet.insert(m.move);
         for (int mode : {kQuiesceChecks, kQuiescePushes}) {

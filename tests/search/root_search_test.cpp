@@ -12,6 +12,7 @@
 #include "search/time_manager.h"
 #include "search/search_events.h"
 #include "shell/protocol_events.h"
+#include "tests/support/scoped_settings.h"
 
 namespace zelmar {
 namespace {
@@ -124,7 +125,6 @@ TEST(RootMoveOrder, ScoreOrderIsStableAndNodeOrderSparesExactMoves) {
 class PromoteTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedSettings = settings;
         savedEngine = engineState;
         savedRoot = rootState;
         savedReports = reportState;
@@ -135,7 +135,6 @@ protected:
     }
     void TearDown() override {
         searchEvents = savedEvents;
-        settings = savedSettings;
         engineState = savedEngine;
         rootState = savedRoot;
         reportState = savedReports;
@@ -163,7 +162,7 @@ protected:
     }
 
     Move lines[5][kRootLineSize];
-    EngineSettings savedSettings;
+    testing::ScopedSettings keptSettings;
     EngineState savedEngine;
     RootState savedRoot;
     ReportState savedReports;

@@ -14,6 +14,7 @@
 #include "core/option_flags.h"
 #include "core/settings.h"
 #include "tests/board/board_fixture.h"
+#include "tests/support/scoped_settings.h"
 
 namespace zelmar {
 namespace {
@@ -32,7 +33,6 @@ protected:
     static void TearDownTestSuite() { allocateTable(previousSizeKb); }
 
     void SetUp() override {
-        savedSearchFlags = settings.searchFlags;
         savedResultFlags = rootState.resultFlags;
         settings.searchFlags &= ~kOptionRetainHash;
         rootState.resultFlags = 0;
@@ -41,7 +41,6 @@ protected:
         start = &testing::setUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     }
     void TearDown() override {
-        settings.searchFlags = savedSearchFlags;
         rootState.resultFlags = savedResultFlags;
     }
 
@@ -63,7 +62,7 @@ protected:
     }
 
     static inline u32 previousSizeKb = 0;
-    u32 savedSearchFlags = 0;
+    testing::ScopedSettings keptSettings;
     u32 savedResultFlags = 0;
     Position* start = nullptr;
 };

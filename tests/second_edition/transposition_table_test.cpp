@@ -4,6 +4,7 @@
 #include "core/option_flags.h"
 #include "core/settings.h"
 #include "tests/board/board_fixture.h"
+#include "tests/support/scoped_settings.h"
 
 namespace zelmar {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 // not their mate scores unless the entry was learned.
 TEST(SecondEditionTable, OldMateScoresAreNotRetained) {
     const u32 previousSizeKb = tableSizeKb();
-    const u32 savedSearchFlags = settings.searchFlags;
+    const testing::ScopedSettings keptSettings;
     ASSERT_EQ(allocateTable(64), 64u);
     Position& pos = testing::setUpFen("4k3/8/8/8/8/8/8/4K2R w K - 0 1");
     struct Case {
@@ -39,7 +40,6 @@ TEST(SecondEditionTable, OldMateScoresAreNotRetained) {
         EXPECT_EQ(probeTable(pos, White, 1, hit), c.usable) << c.score;
         EXPECT_EQ(probeForPv(pos, White, 1, hit), c.usable) << c.score;
     }
-    settings.searchFlags = savedSearchFlags;
     allocateTable(previousSizeKb);
 }
 

@@ -17,11 +17,12 @@
 #include "board/fen_reader.h"
 #include "tests/shell/run_engine.h"
 #include "endgame/material_class.h"
+#include "tests/support/chess_text.h"
 
 namespace zelmar {
 namespace {
 
-constexpr int sq(std::string_view name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+using testing::sq;
 
 // The board, side to move and key of the root position.
 struct Board {

@@ -20,12 +20,15 @@
 #include "board/move_text.h"
 #include "tests/board/board_fixture.h"
 #include "tests/shell/run_engine.h"
+#include "tests/support/legal_moves.h"
 
 namespace zelmar {
 namespace {
 
 using testing::InputPiece;
 using testing::ProgramRun;
+using testing::legalMove;
+using testing::legalMoves;
 
 const std::string kMainProgram = ZELMAR_BUILD_DIR "/zelmar12mp";
 const std::string kSecondProgram = ZELMAR_BUILD_DIR "/zelmarvs07mp";
@@ -194,28 +197,6 @@ void expectWellFormed(const std::vector<std::string>& answers) {
 
 // ---------------------------------------------------------------------------
 // Legality, judged in this process with the engine's own move generator.
-
-std::vector<Move> legalMoves(Position& pos) {
-    const int ply = static_cast<int>(pos.undoTop - pos.undo);
-    int info = 0;
-    const int count = pos.inCheck() ? generateEvasions(pos, pos.sideToMove, ply, kModeFullWidth, info)
-                                    : generateAll(pos, pos.sideToMove, ply, kModeFullWidth);
-    const std::vector<ScoredMove> candidates(pos.listStart[ply], pos.listStart[ply] + count);
-    std::vector<Move> legal;
-    for (const ScoredMove& candidate : candidates) {
-        make(pos, candidate.move);
-        if (!leftKingAttacked(pos)) legal.push_back(candidate.move);
-        unmake(pos);
-    }
-    return legal;
-}
-
-// The legal move the interface text names, or 0.
-Move legalMove(Position& pos, const std::string& text) {
-    for (Move move : legalMoves(pos))
-        if (text + " " == uciMoveText(move)) return move;
-    return 0;
-}
 
 // Can the moves be played one after the other from `fen`?
 bool isLegalLine(const std::string& fen, const std::vector<std::string>& moves) {

@@ -15,11 +15,14 @@
 #include "core/option_flags.h"
 #include "core/settings.h"
 #include "endgame/material_class.h"
+#include "tests/support/chess_text.h"
+#include "tests/support/scoped_settings.h"
 
 namespace zelmar {
 namespace {
 
-constexpr int sq(std::string_view name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+using testing::sq;
+
 constexpr Move move(std::string_view text, int kind = KindQuiet) {
     return makeMove(sq(text.substr(0, 2)), sq(text.substr(2, 2)), kind);
 }
@@ -32,7 +35,6 @@ protected:
     void SetUp() override {
         initTables();
         initMaterialClasses();
-        savedSettings = settings;
         savedEngine = engineState;
         for (int thread = 0; thread < kMaxThreads; ++thread) savedCounters[thread] = nodeCounters[thread].nodes;
         savedRoot = rootState;
@@ -66,7 +68,6 @@ protected:
     }
 
     void TearDown() override {
-        settings = savedSettings;
         engineState = savedEngine;
         for (int thread = 0; thread < kMaxThreads; ++thread) nodeCounters[thread].nodes = savedCounters[thread];
         rootState = savedRoot;
@@ -93,7 +94,7 @@ protected:
     }
 
     Move lines[3][kRootLineSize];
-    EngineSettings savedSettings;
+    testing::ScopedSettings keptSettings;
     EngineState savedEngine;
     u64 savedCounters[kMaxThreads];
     RootState savedRoot;

@@ -19,6 +19,7 @@
 #include "core/settings.h"
 #include "shell/time_control.h"
 #include "endgame/material_class.h"
+#include "tests/support/scoped_settings.h"
 
 namespace zelmar {
 namespace {
@@ -54,7 +55,6 @@ class StartupBenchmark : public ::testing::Test {
 protected:
     void SetUp() override {
         savedEngine = engineState;
-        savedSettings = settings;
         savedClock = clockControl;
         initTables();
         initMaterialClasses();
@@ -65,13 +65,12 @@ protected:
     }
     void TearDown() override {
         engineState = savedEngine;
-        settings = savedSettings;
         clockControl = savedClock;
         clearTable(false);
     }
 
     EngineState savedEngine;
-    EngineSettings savedSettings;
+    testing::ScopedSettings keptSettings;
     ClockControl savedClock;
 };
 

@@ -16,18 +16,19 @@
 #include "shell/search_reports.h"
 #include "core/settings.h"
 #include "system/clock.h"
+#include "tests/support/chess_text.h"
+#include "tests/support/scoped_settings.h"
 
 namespace zelmar {
 namespace {
 
-constexpr int sq(std::string_view name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+using testing::sq;
 
 // Every piece of global state the clock reads or writes, put back after each test.
 class TimeControl : public ::testing::Test {
 protected:
     void SetUp() override {
         savedEngine = engineState;
-        savedSettings = settings;
         savedClock = clockControl;
         savedSearchClock = searchClock;
         savedRoot = rootState;
@@ -64,7 +65,6 @@ protected:
 
     void TearDown() override {
         engineState = savedEngine;
-        settings = savedSettings;
         clockControl = savedClock;
         searchClock = savedSearchClock;
         rootState = savedRoot;
@@ -104,7 +104,7 @@ protected:
 
 private:
     EngineState savedEngine;
-    EngineSettings savedSettings;
+    testing::ScopedSettings keptSettings;
     ClockControl savedClock;
     SearchClock savedSearchClock;
     RootState savedRoot;
