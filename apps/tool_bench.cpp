@@ -18,7 +18,7 @@
 #include "shell/engine_state.h"
 #include "board/fen_reader.h"
 #include "board/move_text.h"
-#include "shell/new_game.h"
+#include "search/new_game.h"
 #include "core/settings.h"
 #include "shell/time_control.h"
 #include "system/environment.h"

@@ -267,12 +267,15 @@ int generateEvasions(Position& pos, int side, int ply, int mode, int& info) {
     return static_cast<int>(finish(pos, side, ply, mode, out) - start);
 }
 
-int noLegalMove(Position& root) {
-    const int side = root.sideToMove;
-    const int ply = static_cast<int>(root.undoTop - root.undo);
+int generateMoves(Position& pos, int ply) {
     int info = 0;
-    const int count = root.inCheck() ? generateEvasions(root, side, ply, kModeFullWidth, info)
-                                     : generateAll(root, side, ply, kModeFullWidth);
+    return pos.inCheck() ? generateEvasions(pos, pos.sideToMove, ply, kModeFullWidth, info)
+                         : generateAll(pos, pos.sideToMove, ply, kModeFullWidth);
+}
+
+int noLegalMove(Position& root) {
+    const int ply = static_cast<int>(root.undoTop - root.undo);
+    const int count = generateMoves(root, ply);
     const ScoredMove* list = root.listStart[ply];
     for (int i = 0; i < count; ++i) {
         make(root, list[i].move);

@@ -32,6 +32,10 @@ bool chess960CastlingAllowed(const Position& pos, int side, int king, int rook);
 // direct check returns 1.
 int givesCheck(const Position& pos, Move move, int side);
 
+// The moves the side to move may try: the evasions when it is in check, else every
+// pseudo-legal move; into the move list of `ply`, returns the count.
+int generateMoves(Position& pos, int ply);
+
 // 1 when the side to move has no legal move (mate or stalemate), else 0.
 int noLegalMove(Position& root);
 

@@ -51,6 +51,9 @@ struct ClockControl {
 };
 extern ClockControl clockControl;
 
+// A new game: the time-control periods are no longer in use.
+void resetTimeControlPeriods();
+
 // Moves to the next time control assumed when "go" names none.
 constexpr int kDefaultMovesToGo = 30;
 

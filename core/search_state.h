@@ -9,8 +9,14 @@ struct SearchState {
     i32 drawScore[2];      // value of a draw for each colour (the draw value option, from the root side's view)
     i32 rootValueSum[2];   // the root position's value sums
     i32 iterationDepth;    // depth of the current iteration
-    i32 repetitionStart;   // ply of the root position: earlier positions come from the game history
     bool swindleMode;      // the engine plays on for a win in a drawn-looking ending
+    // Late quiet moves are reduced only below it and futility-pruned only when
+    // not above it (a success ratio, set from the time target).
+    i32 pruneThreshold;
+    // Largest number of pieces, kings included, of the endgame tables this search
+    // probes: taken when it starts, 0 once the root has found the tables not to
+    // be trusted.
+    i32 tablebasePieces;
 };
 
 extern SearchState searchState;

@@ -33,7 +33,7 @@ bool isCorner(int square) { return square == 0 || square == 7 || square == 56 ||
 // in the tree only where a capture or a promotion has just changed the material,
 // at depths that pay for a probe. Without tables the first test ends it.
 bool tablebaseProbeWanted(const Position& pos, int ply, int depth, bool rootMode) {
-    const int limit = searchPieceLimit;
+    const int limit = searchState.tablebasePieces;
     if (limit == 0) return false;
     const u32 white = pos.material[White], black = pos.material[Black];
     const int pieces = 2 + nonPawnPieces(white) + pawnCount(white) + nonPawnPieces(black) + pawnCount(black);

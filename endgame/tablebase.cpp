@@ -13,11 +13,11 @@
 #include "endgame/tablebase_access.h"
 #include "board/score.h"
 #include "core/settings.h"
+#include "core/search_state.h"
+#include "board/node_counter.h"
 
 namespace zelmar {
 
-int searchPieceLimit = 0;
-Relaxed<u32> tablebaseHits;
 
 namespace {
 
@@ -125,13 +125,13 @@ void shutDownTablebases() {
 }
 
 void startTablebaseSearch() {
-    searchPieceLimit = pieceLimit;
-    tablebaseHits = 0;
+    searchState.tablebasePieces = pieceLimit;
+    for (NodeCounter& counter : nodeCounters) counter.tablebaseHits = 0;
 }
 
 bool distrustTablebasesAtRoot(int rootScore, int bestMoveScore) {
-    if (searchPieceLimit == 0 || rootScore <= kRootWinThreshold || bestMoveScore >= rootScore) return false;
-    searchPieceLimit = 0;
+    if (searchState.tablebasePieces == 0 || rootScore <= kRootWinThreshold || bestMoveScore >= rootScore) return false;
+    searchState.tablebasePieces = 0;
     return true;
 }
 
@@ -176,7 +176,7 @@ bool probePosition(const Position& pos, int side, int& value) {
         bits.fetch_and(static_cast<u8>(~bit), std::memory_order_relaxed);
         return false;
     }
-    ++tablebaseHits;
+    ++nodeCounters[pos.threadIndex].tablebaseHits;
     value = v;
     return true;
 }

@@ -1,19 +1,11 @@
 #pragma once
 #include "board/position.h"
-#include "board/relaxed.h"
 
 namespace zelmar {
 
 // Largest number of pieces, kings included, of the endgame tables that can be
 // probed; 0 when there are none.
 int tablebasePieceLimit();
-
-// The same for the search in progress: taken when it starts, 0 once the root
-// has found the tables not to be trusted. Read by every search thread.
-extern int searchPieceLimit;
-
-// Probes that found a value in the search in progress, all threads together.
-extern Relaxed<u32> tablebaseHits;
 
 // Registers the tables of "NalimovPath" anew when `rescan` is set, then gives
 // them a cache of "NalimovCache" bytes (halved, and the option with it, while

@@ -12,13 +12,13 @@
 #include "search/strength.h"
 #include "core/engine_state.h"
 #include "core/settings.h"
+#include "core/search_state.h"
 
 namespace zelmar {
 
 Relaxed<u16> historyTries[2][384];
 Relaxed<u16> historySuccess[2][384];
 Relaxed<u8> successRatio[2][384];
-i32 pruneThreshold;
 
 namespace {
 
@@ -153,7 +153,7 @@ void setPruneThreshold(u32 targetMs) {
             if (expected > 307200) threshold += 16;
         }
     }
-    pruneThreshold = threshold;
+    searchState.pruneThreshold = threshold;
 }
 
 bool validateMove(const Position& pos, int side, Move& move) {

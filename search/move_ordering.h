@@ -14,8 +14,6 @@ constexpr i16 kIllegalScore = -32768;
 extern Relaxed<u16> historyTries[2][384];
 extern Relaxed<u16> historySuccess[2][384];
 extern Relaxed<u8> successRatio[2][384];
-// Late quiet moves are reduced only below it and futility-pruned only when not above it.
-extern i32 pruneThreshold;
 
 // After a node ended with the quiet move `cut` (code 0 or 1): killers of the ply,
 // history score, tries and successes; the quiet moves tried or skipped before it

@@ -5,7 +5,7 @@
 namespace zelmar {
 
 void pollIfDue() {
-    if (--pollCountdown > 0) return;
+    if (--searchClock.pollCountdown > 0) return;
     periodicCheck(false);
     searchEvents.whileSearching(searchElapsed());
 }

@@ -31,4 +31,10 @@ int selectiveDepth() {
     return deepest;
 }
 
+u32 countTablebaseHits() {
+    u32 hits = 0;
+    for (const NodeCounter& counter : nodeCounters) hits += counter.tablebaseHits;
+    return hits;
+}
+
 }  // namespace zelmar

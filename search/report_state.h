@@ -21,5 +21,7 @@ void resetReports();
 u64 countNodes();
 // The deepest ply any thread in use has reached in this search ("seldepth").
 int selectiveDepth();
+// Endgame-table probes that found a value in this search, all threads together.
+u32 countTablebaseHits();
 
 }  // namespace zelmar

@@ -131,11 +131,8 @@ Move knownBestMove(Position& pos, int ply) {
 // (from the table, or a mate on the board); the mating side, when the table has
 // nothing, a move that mates at once. 0 when neither is found.
 Move mateLineMove(Position& pos, int ply, bool matingSide) {
-    const int side = pos.sideToMove;
     const int listPly = static_cast<int>(pos.undoTop - pos.undo);
-    int info = 0;
-    const int count = pos.inCheck() ? generateEvasions(pos, side, listPly, kModeFullWidth, info)
-                                    : generateAll(pos, side, listPly, kModeFullWidth);
+    const int count = generateMoves(pos, listPly);
     const ScoredMove* list = pos.listStart[listPly];
     for (int i = 0; i < count; ++i) {
         const Move move = plain(list[i].move);
@@ -462,10 +459,7 @@ void sortRootMovesByNodes() {
 }
 
 void buildRootMoves(Position& root) {
-    const int side = root.sideToMove;
-    int info = 0;
-    const int count = root.inCheck() ? generateEvasions(root, side, 1, kModeFullWidth, info)
-                                     : generateAll(root, side, 1, kModeFullWidth);
+    const int count = generateMoves(root, 1);
     rootState.count = std::min(count, kMaxRootMoves);
     const ScoredMove* list = root.listStart[1];
     for (int i = 0; i < rootState.count; ++i) {

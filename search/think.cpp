@@ -68,7 +68,6 @@ bool prepareSearch(Position& root) {
         gameRecord.progress.firstSearchKeyHigh = root.keyHigh;
     }
     settings.searchFlags = settings.optionFlags;
-    searchState.repetitionStart = root.ply;
     searchState.drawScore[side] = -settings.drawValue;
     searchState.drawScore[side ^ 1] = settings.drawValue;
     resetReports();

@@ -18,7 +18,6 @@
 namespace zelmar {
 
 SearchClock searchClock;
-i32 pollCountdown = 0;
 
 namespace {
 
@@ -94,7 +93,7 @@ void waitForSpeedLimit(u32 elapsed, u32 limit) {
         elapsed = searchElapsed();
         if (elapsed >= c.deadline) stopSearch(kStopDeadline);
     }
-    pollCountdown = static_cast<i32>(limit / 8);
+    searchClock.pollCountdown = static_cast<i32>(limit / 8);
     if (elapsed >= reportState.lastStatistics + kStatisticsInterval) searchEvents.statistics();
 }
 
@@ -142,7 +141,7 @@ void beginSearchClock() {
     // (its deadline, its countdown) may stop or pace it.
     searchClock.budgetSet = false;
     searchClock.deadline = kNoTimeLimit;
-    pollCountdown = 0;
+    searchClock.pollCountdown = 0;
     startSearchClock();
 }
 
@@ -159,7 +158,7 @@ void allocateTime() {
     c.softLimit = kNoTimeLimit;
     c.lastSpeedRefresh = 0;
     c.iterationStartNodes = 0;
-    pollCountdown = 0;
+    searchClock.pollCountdown = 0;
     c.budgetSet = true;
 
     if (clockControl.kind == kTimeClock) {
@@ -198,7 +197,7 @@ void periodicCheck(bool start) {
         stopSearch(kStopDeadline);
         return;
     }
-    if (pollCountdown > 0 && !reportState.linesStarted) return;
+    if (searchClock.pollCountdown > 0 && !reportState.linesStarted) return;
     if (engineState.stopReason == 0 && searchEvents.inputWaiting()) {
         searchEvents.readInput();
         if (engineState.stopReason != 0) return;
@@ -232,13 +231,13 @@ void periodicCheck(bool start) {
         }
         // The next check must not fall past the deadline, even if another program
         // halves our speed meanwhile: it comes at most halfway there.
-        pollCountdown = clampCountdown(std::min(speed / 32, nodesWithin(speed, (c.deadline - elapsed) / 2)));
+        searchClock.pollCountdown = clampCountdown(std::min(speed / 32, nodesWithin(speed, (c.deadline - elapsed) / 2)));
         return;
     }
     // A short ponder search must take "ponderhit" or "stop" well inside its target,
     // which is all the time the move may take once the opponent has played it.
     const bool quickPonder = engineState.searchMode == kSearchPonder && c.target < 2000;
-    pollCountdown = clampCountdown(quickPonder ? std::min(speed / 32, nodesWithin(speed, c.target / 4)) : speed / 8);
+    searchClock.pollCountdown = clampCountdown(quickPonder ? std::min(speed / 32, nodesWithin(speed, c.target / 4)) : speed / 8);
     if (optionOn(kOptionVerboseUci) && elapsed >= reportState.lastStatistics + kStatisticsInterval)
         searchEvents.statistics();
 }

@@ -32,11 +32,10 @@ struct SearchClock {
     i32 firstSecondBest;       // second-best score of iteration 1 (easy-move test)
     u64 iterationStartNodes;   // all threads' nodes when the current iteration began
     bool budgetSet;            // this search's time has been allocated
+    i32 pollCountdown;         // nodes the main thread may search before the next periodic check
 };
 extern SearchClock searchClock;
 
-// Nodes the main thread may search before the next periodic check.
-extern i32 pollCountdown;
 
 // Search start: the elapsed time counts from here.
 void startSearchClock();

@@ -367,6 +367,5 @@ void setOption(const char* cursor) {
     }
 }
 
-void mirrorChess960Option() { setBit(kOptionChess960, castlingSetup.chess960); }
 
 }  // namespace zelmar

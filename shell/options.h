@@ -15,8 +15,5 @@ void setOption(const char* cursor);
 const char* bookStyleName(u32 flags);
 const char* playingStyleName(u32 flags);
 
-// Chess960 castling is part of the option word; it follows the castling rules of
-// the position just set up.
-void mirrorChess960Option();
 
 }  // namespace zelmar

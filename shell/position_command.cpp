@@ -15,7 +15,7 @@
 #include "shell/keywords.h"
 #include "board/move_text.h"
 #include "shell/time_control.h"
-#include "shell/new_game.h"
+#include "search/new_game.h"
 
 namespace zelmar {
 

@@ -57,7 +57,7 @@ void printVariation(const RootMove& move, int multiPvIndex, int depth, int selde
     if (multiPvIndex) length = append(text, length, "multipv %d ", multiPvIndex);
     length = append(text, length, "depth %d seldepth %d time %u nodes %lld nps %u score %s", depth, seldepth,
                     searchElapsed(), static_cast<long long>(countNodes()), reportState.measuredSpeed, score);
-    if (const u32 hits = tablebaseHits) length = append(text, length, " tbhits %u", hits);
+    if (const u32 hits = countTablebaseHits()) length = append(text, length, " tbhits %u", hits);
     length = append(text, length, " pv ");
     const Move* line = reportedLine(move);
     for (int ply = 1; ply < kRootLineSize && line[ply]; ++ply)

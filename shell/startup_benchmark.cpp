@@ -8,7 +8,7 @@
 #include "search/think.h"
 #include "search/transposition_table.h"
 #include "shell/engine_state.h"
-#include "shell/new_game.h"
+#include "search/new_game.h"
 #include "shell/search_reports.h"
 #include "core/settings.h"
 #include "shell/time_control.h"

@@ -76,10 +76,6 @@ void setClockFromGo(u32 timeLeft, u32 increment, u32 movesToGo) {
 
 int timeKind() { return clockControl.kind; }
 
-void resetTimeControlPeriods() {
-    for (TimePeriod& period : clockControl.periods) period = {0, 0, 0, kPeriodUnused};
-}
-
 SideClock sideClockFor(const TimePeriod* periods, i64 movesMade, i64 used) {
     i64 m = movesMade, u = used;
     for (int index = 0; index < kTimePeriods; ++index) {

@@ -11,8 +11,6 @@ void setMoveTime(u32 milliseconds);       // "movetime": no-clock mode with a ha
 void setNoClock();                        // "infinite"
 void setClockFromGo(u32 timeLeft, u32 increment, u32 movesToGo);
 int timeKind();
-// A new game: the time-control periods are no longer in use.
-void resetTimeControlPeriods();
 
 // Both sides' clocks from the periods and the game record (clock mode only).
 void recomputeClocks();

@@ -8,7 +8,7 @@
 #include "board/tables.h"
 #include "board/fen_reader.h"
 #include "endgame/material_class.h"
-#include "shell/new_game.h"
+#include "search/new_game.h"
 
 namespace zelmar::testing {
 

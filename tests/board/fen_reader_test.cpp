@@ -10,7 +10,7 @@
 #include "board/movegen.h"
 #include "board/root.h"
 #include "board/tables.h"
-#include "shell/new_game.h"
+#include "search/new_game.h"
 #include "tests/support/chess_text.h"
 
 namespace zelmar {

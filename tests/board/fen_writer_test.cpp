@@ -9,7 +9,7 @@
 #include "board/root.h"
 #include "board/tables.h"
 #include "board/fen_reader.h"
-#include "shell/new_game.h"
+#include "search/new_game.h"
 
 namespace zelmar {
 namespace {

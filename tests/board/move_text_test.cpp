@@ -12,7 +12,7 @@
 #include "board/root.h"
 #include "board/tables.h"
 #include "board/fen_reader.h"
-#include "shell/new_game.h"
+#include "search/new_game.h"
 #include "tests/support/chess_text.h"
 #include "tests/support/legal_moves.h"
 

@@ -17,7 +17,7 @@
 #include "book/opening_book.h"
 #include "shell/engine_state.h"
 #include "board/move_text.h"
-#include "shell/new_game.h"
+#include "search/new_game.h"
 #include "shell/options.h"
 #include "core/settings.h"
 #include "shell/time_control.h"

@@ -15,7 +15,10 @@ inline Position& searchRoot(const std::string& fen) {
     updateMaterialFields(pos);
     prepareRoot(pos);
     resetEvaluationMargins(pos);
-    searchState = SearchState{{0, 0}, {pos.valueSum[White], pos.valueSum[Black]}, 1, 0, false};
+    // A search's start, the tables it may probe (set by the tablebase set-up) kept.
+    const int tablePieces = searchState.tablebasePieces;
+    searchState = SearchState{{0, 0}, {pos.valueSum[White], pos.valueSum[Black]}, 1, false};
+    searchState.tablebasePieces = tablePieces;
     return pos;
 }
 

@@ -25,7 +25,7 @@ Position& preparedRoot(const std::string& fen) {
     Position& pos = testing::setUpFen(fen);
     updateMaterialFields(pos);
     prepareRoot(pos);
-    searchState = SearchState{{0, 0}, {pos.valueSum[White], pos.valueSum[Black]}, 1, 0};
+    searchState = SearchState{{0, 0}, {pos.valueSum[White], pos.valueSum[Black]}, 1, false};
     return pos;
 }
 

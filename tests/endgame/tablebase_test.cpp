@@ -28,6 +28,7 @@
 #include "tests/search/root_search_fixture.h"
 #include "tests/shell/run_engine.h"
 #include "tests/support/chess_text.h"
+#include "search/report_state.h"
 
 namespace zelmar {
 namespace {
@@ -171,9 +172,9 @@ TEST_F(Tablebases, NodeEvaluationProbesOnlyThroughItsGate) {
         make(pos, makeMove(sq(c.from), sq(c.to), c.kind));
         int value = 0;
         ASSERT_TRUE(probePosition(pos, Black, value));
-        tablebaseHits = 0;
+        for (NodeCounter& counter : nodeCounters) counter.tablebaseHits = 0;
         const int score = nodeEvaluation(pos, Black, c.ply, c.depth, -kInfinity, kInfinity);
-        EXPECT_EQ(tablebaseHits, c.probed ? 1u : 0u);
+        EXPECT_EQ(countTablebaseHits(), c.probed ? 1u : 0u);
         if (c.probed) {
             EXPECT_EQ(score, tablebaseVerdict(value, c.ply, 0).score);
             EXPECT_EQ(pos.undoTop->flags & (kNodeFullEvaluation | kNodeResolved | kResultMask),
@@ -210,11 +211,11 @@ TEST_F(Tablebases, NodeEvaluationLeavesTablesAloneWhenTheSearchSaysSo) {
         Position& pos = searchRoot(c.fen);
         settings.searchFlags = c.useTablebases ? settings.optionFlags : settings.optionFlags & ~kOptionUseTablebases;
         startTablebaseSearch();
-        if (!c.tablesInForce) searchPieceLimit = 0;
+        if (!c.tablesInForce) searchState.tablebasePieces = 0;
         searchState.swindleMode = c.swindle;
         make(pos, makeMove(sq(c.from), sq(c.to), KindCapture));
         const int score = nodeEvaluation(pos, Black, 3, 4, -kInfinity, kInfinity);
-        EXPECT_EQ(tablebaseHits, c.hits);
+        EXPECT_EQ(countTablebaseHits(), c.hits);
         if (c.kind) {
             EXPECT_EQ(pos.undoTop->flags & kResultMask, c.kind);
         } else {
@@ -253,14 +254,14 @@ TEST_F(Tablebases, PathListsFindTheirTables) {
     for (const Case& c : cases) {
         SCOPED_TRACE("path [" + c.path + "]");
         EXPECT_EQ(useTables(c.path), c.limit);
-        EXPECT_EQ(searchPieceLimit, c.limit);
+        EXPECT_EQ(searchState.tablebasePieces, c.limit);
         EXPECT_EQ(valueOf(kPawnEnding), c.limit ? 32763 : kTableNoValue);
-        EXPECT_EQ(tablebaseHits, c.limit ? 1u : 0u);   // counted from the search start
+        EXPECT_EQ(countTablebaseHits(), c.limit ? 1u : 0u);   // counted from the search start
 
         // The root's own evaluation asks the tables only when there are some.
         Position& pos = searchRoot(kPawnEnding);
         nodeEvaluation(pos, White, 1, kRootMode, -kInfinity, kInfinity);
-        EXPECT_EQ(tablebaseHits, c.limit ? 2u : 0u);
+        EXPECT_EQ(countTablebaseHits(), c.limit ? 2u : 0u);
     }
 
     // A new cache size keeps the tables of the path.
@@ -359,9 +360,9 @@ TEST_F(Tablebases, RootSwitchesTablesOffWhenItsBestMoveFallsShort) {
         searchMoves.count = 0;
         for (const char* text : c.searchMoves)
             searchMoves.moves[searchMoves.count++] = readMoveText(text, rootPosition());
-        setMaximumDepth(2);
+        testing::limitDepth(2);
         think(kSearchBenchmark);
-        EXPECT_EQ(searchPieceLimit, c.limit);
+        EXPECT_EQ(searchState.tablebasePieces, c.limit);
         if (c.limit) {
             EXPECT_EQ(testing::bestMoveText(), "a3a2");
             EXPECT_EQ(rootState.moves[0].score, 8179);

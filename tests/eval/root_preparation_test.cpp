@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "board/game_moves.h"
-#include "shell/new_game.h"
+#include "search/new_game.h"
 #include "tests/board/board_fixture.h"
 #include "tests/support/chess_text.h"
 #include "tests/support/prepared_position.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "shell/engine_state.h"
-#include "shell/new_game.h"
+#include "search/new_game.h"
 #include "core/settings.h"
 #include "tests/fuzz/fuzz_targets.h"
 #include "tests/support/files.h"

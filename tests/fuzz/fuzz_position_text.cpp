@@ -14,7 +14,7 @@
 #include "board/verify.h"
 #include "board/fen_reader.h"
 #include "board/move_text.h"
-#include "shell/new_game.h"
+#include "search/new_game.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_targets.h"
 #include "endgame/material_class.h"

@@ -14,7 +14,7 @@
 #include "search/transposition_table.h"
 #include "shell/engine_state.h"
 #include "shell/line_reader.h"
-#include "shell/new_game.h"
+#include "search/new_game.h"
 #include "shell/position_command.h"
 #include "core/settings.h"
 #include "shell/startup_benchmark.h"

@@ -13,10 +13,11 @@
 #include "board/history.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
-#include "shell/engine_state.h"
+#include "core/engine_state.h"
 #include "core/settings.h"
 #include "tests/board/board_fixture.h"
 #include "tests/support/chess_text.h"
+#include "core/search_state.h"
 
 namespace zelmar {
 namespace {
@@ -210,7 +211,7 @@ TEST_F(PruneThreshold, ExpectedSearchSizeMovesTheThreshold) {
         engineState.baselineSpeed = c.baseline;
         engineState.threadsInUse = c.threads;
         setPruneThreshold(c.targetMs);
-        EXPECT_EQ(pruneThreshold, c.expected)
+        EXPECT_EQ(searchState.pruneThreshold, c.expected)
             << "Forward Pruning " << c.forwardPruning << ", " << c.baseline << " nps, " << c.targetMs << " ms, "
             << c.threads << " threads";
     }

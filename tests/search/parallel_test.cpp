@@ -32,8 +32,7 @@ TEST(ParallelSearch, TwoThreadsShareSplitPointsAndOneThreadNeverSplits) {
         testing::setUpFen(fen);
         const u32 keyLow = rootPosition().keyLow, keyHigh = rootPosition().keyHigh;
         clearTable(false);
-        resetSearchLimits();
-        setMaximumDepth(8);
+        testing::limitDepth(8);
         think(kSearchBenchmark);
         helperNodes += nodeCounters[1].nodes;
         const Move best = rootState.moves[0].pv[1];
@@ -47,8 +46,7 @@ TEST(ParallelSearch, TwoThreadsShareSplitPointsAndOneThreadNeverSplits) {
 
     testing::setUpFen("r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1");
     clearTable(false);
-    resetSearchLimits();
-    setMaximumDepth(8);
+    testing::limitDepth(8);
     EXPECT_EQ(think(kSearchBenchmark), kStopMateFound);
     EXPECT_EQ(rootState.moves[0].score, 8189);
 
@@ -56,8 +54,7 @@ TEST(ParallelSearch, TwoThreadsShareSplitPointsAndOneThreadNeverSplits) {
     nodeCounters[1].nodes = 0;
     testing::setUpFen(fens[0]);
     clearTable(false);
-    resetSearchLimits();
-    setMaximumDepth(8);
+    testing::limitDepth(8);
     think(kSearchBenchmark);
     EXPECT_EQ(nodeCounters[1].nodes, 0u);
 

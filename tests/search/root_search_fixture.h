@@ -9,7 +9,7 @@
 #include "search/root_moves.h"
 #include "core/search_state.h"
 #include "search/stop_flags.h"
-#include "shell/engine_state.h"
+#include "core/engine_state.h"
 #include "tests/search/search_fixture.h"
 
 namespace zelmar::testing {
@@ -42,7 +42,7 @@ inline FailLowBeforeDraw prepareFailLowBeforeDraw() {
     prepareSearchTest();
     setUpFen("4k1nq/8/8/8/8/8/8/4K1N1 w - - 0 1");
     playGameMoves({"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"});
-    setMaximumDepth(1);
+    testing::limitDepth(1);
     think(kSearchBenchmark);
 
     // After iteration 1 the draw leads the losing moves.

@@ -7,11 +7,10 @@
 
 #include "board/score.h"
 #include "core/option_flags.h"
-#include "shell/search_reports.h"
 #include "tests/search/root_search_fixture.h"
 #include "search/time_manager.h"
+#include "search/report_state.h"
 #include "search/search_events.h"
-#include "shell/protocol_events.h"
 #include "tests/support/scoped_settings.h"
 
 namespace zelmar {
@@ -51,7 +50,7 @@ TEST_F(SearchTest, RootMovesAreScoredAndDecided) {
         settings.drawValue = -kDraw;
         testing::setUpFen(c.fen);
         testing::playGameMoves(c.gameMoves);
-        setMaximumDepth(1);
+        testing::limitDepth(1);
         think(kSearchBenchmark);
         buildRootMoves(rootPosition());
         scoreRootMoves(rootPosition());
@@ -121,6 +120,10 @@ TEST(RootMoveOrder, ScoreOrderIsStableAndNodeOrderSparesExactMoves) {
     rootState = saved;
 }
 
+// The best-lines reports a search asked for, with their bound states.
+std::vector<int> reportedBounds;
+void noteBestLines(int boundState) { reportedBounds.push_back(boundState); }
+
 // Promote, with the reports and the "currmove" index following the move.
 class PromoteTest : public ::testing::Test {
 protected:
@@ -129,9 +132,9 @@ protected:
         savedRoot = rootState;
         savedReports = reportState;
         savedClock = searchClock;
-        // The reports go to the interface, as in the engine.
+        // The best lines the search reports are noted instead of printed.
         savedEvents = searchEvents;
-        installProtocolEvents();
+        searchEvents.bestLines = noteBestLines;
     }
     void TearDown() override {
         searchEvents = savedEvents;
@@ -143,9 +146,8 @@ protected:
 
     // Five root moves scored 50, 40, 30, 20, 10 in a timed search that reports.
     void arrange() {
-        // A search that was told to stop still reports but reads no input.
+        // A search that was told to stop still reports.
         engineState.searchMode = kSearchTimed;
-        shellState.inputMode = kInputPipe;
         engineState.stopReason = kStopByCommand;
         settings.searchFlags = kReportLevelMask;
         reportState = {};
@@ -175,16 +177,15 @@ TEST_F(PromoteTest, MovesUpToItsPlaceAndReports) {
         int multiPv, index, score;
         int place;
         std::vector<int> order;  // original positions, front first
-        int lines;
     };
     const Case cases[] = {
-        {1, 3, 60, 0, {3, 0, 1, 2, 4}, 1},
-        {1, 0, 60, 0, {0, 1, 2, 3, 4}, 1},
+        {1, 3, 60, 0, {3, 0, 1, 2, 4}},
+        {1, 0, 60, 0, {0, 1, 2, 3, 4}},
         // MultiPV 3: only the first three places are kept in score order.
-        {3, 4, 45, 1, {0, 4, 1, 2, 3}, 3},
-        {3, 4, 5, 2, {0, 1, 4, 2, 3}, 3},
-        {3, 1, 60, 0, {1, 0, 2, 3, 4}, 3},
-        {3, 2, 35, 2, {0, 1, 2, 3, 4}, 3},
+        {3, 4, 45, 1, {0, 4, 1, 2, 3}},
+        {3, 4, 5, 2, {0, 1, 4, 2, 3}},
+        {3, 1, 60, 0, {1, 0, 2, 3, 4}},
+        {3, 2, 35, 2, {0, 1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
         arrange();
@@ -192,9 +193,8 @@ TEST_F(PromoteTest, MovesUpToItsPlaceAndReports) {
         rootState.moves[c.index].score = static_cast<i16>(c.score);
         rootState.bestMoveChanges = 0;
         rootState.iterationsSinceChange = 4;
-        ::testing::internal::CaptureStdout();
+        reportedBounds.clear();
         const int place = promote(c.index);
-        const std::string text = ::testing::internal::GetCapturedStdout();
 
         EXPECT_EQ(place, c.place) << c.multiPv << " " << c.index;
         EXPECT_EQ(rootState.currentIndex, c.place) << c.multiPv << " " << c.index;
@@ -203,12 +203,8 @@ TEST_F(PromoteTest, MovesUpToItsPlaceAndReports) {
         EXPECT_EQ(rootState.bestMoveChanges, change ? 1 : 0);
         EXPECT_EQ(rootState.iterationsSinceChange, change ? 0 : 4);
 
-        int printed = 0;
-        for (char ch : text) printed += ch == '\n';
-        EXPECT_EQ(printed, c.lines) << text;
-        if (c.multiPv > 1) {
-            EXPECT_NE(text.find("info multipv 3 "), std::string::npos) << text;
-        }
+        // Every promotion is reported once, as a new best line.
+        EXPECT_EQ(reportedBounds, std::vector<int>{kStateNewBest}) << c.multiPv << " " << c.index;
     }
 }
 

@@ -10,16 +10,23 @@
 #include "search/think.h"
 #include "search/transposition_table.h"
 #include "board/move_text.h"
-#include "shell/new_game.h"
+#include "search/new_game.h"
 #include "core/settings.h"
-#include "shell/time_control.h"
+#include "core/search_limits.h"
 #include "tests/board/board_fixture.h"
 #include "endgame/material_class.h"
 
 namespace zelmar::testing {
 
-// Searches `fen` silently (the start-up benchmark's mode prints nothing) to `depth`
-// with default options and an empty table; returns the stop reason.
+// No clock, and no iteration beyond `depth`: what "go depth" asks of the search.
+inline void limitDepth(int depth) {
+    clockControl = ClockControl{};
+    clockControl.maximumDepth = depth;
+}
+
+// Searches `fen` to `depth` with default options and an empty table; returns the
+// stop reason. No events are installed, so the search prints nothing and reads
+// no input.
 inline void prepareSearchTest() {
     initTables();
     initMaterialClasses();
@@ -27,14 +34,14 @@ inline void prepareSearchTest() {
     if (tableSizeKb() == 0) allocateTable(1024);
     setUpNewGame();
     clearTable(false);
-    resetSearchLimits();
+    clockControl = ClockControl{};
 }
 
 inline StopReason searchToDepth(const std::string& fen, int depth) {
     prepareSearchTest();
     setUpFen(fen);
-    setMaximumDepth(depth);
-    return think(kSearchBenchmark);
+    limitDepth(depth);
+    return think(kSearchTimed);
 }
 
 // Searches leave their evaluations in the shared cache; tests that follow must

@@ -37,7 +37,7 @@ protected:
         clearStopFlags();
         clearTable(false);
         newTableSearch();
-        pollCountdown = INT_MAX;
+        searchClock.pollCountdown = INT_MAX;
         searchState.iterationDepth = 10;
         Position& pos = rootPosition();
         pos.checkHistory[White] = pos.checkHistory[Black] = 0;
@@ -66,8 +66,8 @@ protected:
     void TearDown() override {
         Position& pos = rootPosition();
         while (pos.undoTop != pos.undo) unmake(pos);
-        pruneThreshold = 0;
-        pollCountdown = 0;
+        searchState.pruneThreshold = 0;
+        searchClock.pollCountdown = 0;
         searchState.iterationDepth = 0;
         testing::SearchTest::TearDown();
     }
@@ -156,7 +156,7 @@ TEST_F(SearchNode, FutilityPrunesUpToTheThreshold) {
     for (const int threshold : {40, 39}) {
         Position& pos = enterNode("8/pk6/1p6/4q3/8/8/P7/1N5K b - - 0 1", {"b7c7"}, 2);
         for (Relaxed<u8>& ratio : successRatio[White]) ratio = 40;
-        pruneThreshold = threshold;
+        searchState.pruneThreshold = threshold;
         const u64 before = nodeCounters[0].nodes;
         const int v = search(pos, 2, 1, 0, 0, 1, 0, 1);
         if (threshold == 40) {
@@ -177,7 +177,7 @@ TEST_F(SearchNode, LateQuietMovesAreReducedOnlyBelowTheThreshold) {
         Position& pos = enterNode("8/pk6/1p6/4q3/8/8/P7/1N5K b - - 0 1", {"b7c7"}, 2);
         setSelectivity(0);
         for (Relaxed<u8>& ratio : successRatio[White]) ratio = 40;
-        pruneThreshold = threshold;
+        searchState.pruneThreshold = threshold;
         search(pos, 2, 3, 0, 0, 1, 0, 1);
 
         std::vector<int> depths;

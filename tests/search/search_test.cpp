@@ -58,10 +58,13 @@ TEST_F(SearchTest, CheckmatedOrStalematedRoot) {
         {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", kKindStalemate},
     };
     for (const Case& c : cases) {
+        // A game search on a finished game ends at once, with the result in the
+        // game record and no stop reason left over for the next search.
         const StopReason reason = searchToDepth(c.fen, 5);
-        EXPECT_EQ(reason, kStopNoMove) << c.fen;
+        EXPECT_EQ(reason, 0) << c.fen;
         EXPECT_TRUE(rootState.resultFlags & kRootGameOver) << c.fen;
         EXPECT_EQ(rootState.resultFlags & kRootKindMask, c.kind) << c.fen;
+        EXPECT_EQ(gameRecord.entries[gameRecord.current].flags & kRootKindMask, c.kind) << c.fen;
     }
 }
 
@@ -92,7 +95,7 @@ TEST_F(SearchTest, SearchMovesRestrictTheRoot) {
     searchMoves.count = 2;
     searchMoves.moves[0] = readMoveText("a2a3", rootPosition());
     searchMoves.moves[1] = readMoveText("h2h3", rootPosition());
-    setMaximumDepth(4);
+    testing::limitDepth(4);
     think(kSearchBenchmark);
     const std::string best = bestMoveText();
     EXPECT_TRUE(best == "a2a3" || best == "h2h3") << best;
@@ -109,7 +112,7 @@ TEST_F(SearchTest, MultiPvKeepsTheBestThreeExact) {
     resetSettingsToDefaults();
     settings.multiPv = 3;
     testing::setUpFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-    setMaximumDepth(5);
+    testing::limitDepth(5);
     think(kSearchBenchmark);
     settings.multiPv = 1;
     for (int i = 0; i < 3; ++i) {
@@ -129,7 +132,7 @@ TEST_F(SearchTest, ThreefoldRepetitionAtTheRootIsDecided) {
         const Move m = readMoveText(text, rootPosition());
         ASSERT_TRUE(applyGameMove(findLegalMove(rootPosition(), moveFrom(m), moveTo(m), 0))) << text;
     }
-    setMaximumDepth(3);
+    testing::limitDepth(3);
     think(kSearchBenchmark);
     bool found = false;
     for (int i = 0; i < rootState.count; ++i) {

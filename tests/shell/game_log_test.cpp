@@ -26,7 +26,7 @@
 #include "shell/dispatcher.h"
 #include "shell/engine_state.h"
 #include "board/move_text.h"
-#include "shell/new_game.h"
+#include "search/new_game.h"
 #include "core/option_flags.h"
 #include "shell/position_command.h"
 #include "shell/protocol_events.h"

@@ -10,7 +10,7 @@
 
 #include "board/root.h"
 #include "search/transposition_table.h"
-#include "shell/new_game.h"
+#include "search/new_game.h"
 #include "core/option_flags.h"
 #include "tests/board/board_fixture.h"
 #include "tests/shell/options_fixture.h"

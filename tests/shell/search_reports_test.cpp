@@ -49,7 +49,7 @@ protected:
         nodeCounters[1].nodes = 7;
         nodeCounters[2].nodes = 1000;           // a thread not in use
         reportState = {};
-        tablebaseHits = 0;
+        for (NodeCounter& counter : nodeCounters) counter.tablebaseHits = 0;
         reportState.linesStarted = true;
         reportState.measuredSpeed = 250000;
 
@@ -129,7 +129,8 @@ TEST_F(SearchReports, BestLineShowsBoundNodesOfThreadsInUseAndWholeLine) {
               "info depth 9 seldepth 17 time T nodes 5000000007 nps 250000 score cp 25 lowerbound  pv e2e4 e7e5 g1f3 \n");
     EXPECT_EQ(reportState.lastNodeCount, 5000000007ull);
 
-    tablebaseHits = 41;
+    nodeCounters[0].tablebaseHits = 40;
+    nodeCounters[1].tablebaseHits = 1;
     rootState.moves[0] = rootState.moves[2];
     EXPECT_EQ(printed([] { reportBestLines(kStateNewBest); }),
               "info depth 9 seldepth 17 time T nodes 5000000007 nps 250000 score mate 2 tbhits 41 pv b7b8N \n");

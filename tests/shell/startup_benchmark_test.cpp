@@ -14,7 +14,7 @@
 #include "board/tables.h"
 #include "search/transposition_table.h"
 #include "shell/engine_state.h"
-#include "shell/new_game.h"
+#include "search/new_game.h"
 #include "core/option_flags.h"
 #include "core/settings.h"
 #include "shell/time_control.h"

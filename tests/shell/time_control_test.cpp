@@ -18,6 +18,7 @@
 #include "system/clock.h"
 #include "tests/support/chess_text.h"
 #include "tests/support/scoped_settings.h"
+#include "core/search_state.h"
 
 namespace zelmar {
 namespace {
@@ -35,7 +36,7 @@ protected:
         savedRecord = gameRecord;
         savedReports = reportState;
         savedNodes = nodeCounters[0].nodes;
-        savedPrune = pruneThreshold;
+        savedPrune = searchState.pruneThreshold;
         savedOutOfBook = gameRecord.progress.outOfBookPly;
         savedPrevious = gameRecord.progress.previousSearchScore;
         savedEndgameWeight = rootPosition().endgameWeight;
@@ -71,7 +72,7 @@ protected:
         gameRecord = savedRecord;
         reportState = savedReports;
         nodeCounters[0].nodes = savedNodes;
-        pruneThreshold = savedPrune;
+        searchState.pruneThreshold = savedPrune;
         gameRecord.progress.outOfBookPly = savedOutOfBook;
         gameRecord.progress.previousSearchScore = savedPrevious;
         rootPosition().endgameWeight = savedEndgameWeight;
@@ -500,7 +501,7 @@ TEST_F(TimeControl, CheckCountdownCoversAnEighthOfASecondOfNodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         allocate(c.time, 0, 0, 10, c.flags, c.mode);
-        EXPECT_EQ(pollCountdown, c.countdown);
+        EXPECT_EQ(searchClock.pollCountdown, c.countdown);
         EXPECT_EQ(reportState.measuredSpeed, 100000u);
     }
 }
@@ -518,12 +519,12 @@ TEST_F(TimeControl, PeriodicCheckStopsAtAndJustBeforeTheDeadline) {
         SCOPED_TRACE(c.elapsed);
         allocate(60000, 0, 0, 2);
         engineState.stopReason = 0;
-        pollCountdown = 0;
+        searchClock.pollCountdown = 0;
         setElapsed(c.elapsed);
         periodicCheck(false);
         EXPECT_EQ(engineState.stopReason, c.stops ? kStopDeadline : 0);
         if (!c.stops) {
-            EXPECT_EQ(pollCountdown, c.countdown);
+            EXPECT_EQ(searchClock.pollCountdown, c.countdown);
         }
     }
 }
@@ -541,23 +542,23 @@ TEST_F(TimeControl, SpeedLimitHoldsTheSearchBack) {
     allocate(600000, 0, 0, 10);
     // 100 nodes at 1000 per second may not be done before 100 ms.
     nodeCounters[0].nodes = 100;
-    pollCountdown = 0;
+    searchClock.pollCountdown = 0;
     periodicCheck(false);
     EXPECT_GE(searchElapsed(), 99u);
-    EXPECT_EQ(pollCountdown, 125);
+    EXPECT_EQ(searchClock.pollCountdown, 125);
     EXPECT_EQ(engineState.stopReason, 0);
 
     // Not ahead of the limit: the next node checks again.
     nodeCounters[0].nodes = 0;
-    pollCountdown = -3;
+    searchClock.pollCountdown = -3;
     periodicCheck(false);
-    EXPECT_EQ(pollCountdown, -3);
+    EXPECT_EQ(searchClock.pollCountdown, -3);
 
     // The deadline still ends the wait.
     allocate(600000, 0, 0, 10);
     searchClock.deadline = 40;
     nodeCounters[0].nodes = 1000;
-    pollCountdown = 0;
+    searchClock.pollCountdown = 0;
     periodicCheck(false);
     EXPECT_EQ(engineState.stopReason, kStopDeadline);
     EXPECT_LT(searchElapsed(), 500u);
@@ -572,7 +573,7 @@ TEST_F(TimeControl, SpeedLimitWaitsOnlyOnceTheTimeIsAllocated) {
     beginSearchClock();
     searchClock.deadline = 5000;   // whatever the previous search left
     nodeCounters[0].nodes = 100;
-    pollCountdown = 0;
+    searchClock.pollCountdown = 0;
     periodicCheck(false);
     EXPECT_LT(searchElapsed(), 50u);
     EXPECT_EQ(engineState.stopReason, 0);

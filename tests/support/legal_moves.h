@@ -22,9 +22,7 @@ inline std::vector<ScoredMove> generatedMoves(Position& pos, int mode = kModeFul
 // Every legal move of the side to move (check evasions when in check).
 inline std::vector<Move> legalMoves(Position& pos) {
     const int ply = currentPly(pos);
-    int info = 0;
-    const int count = pos.inCheck() ? generateEvasions(pos, pos.sideToMove, ply, kModeFullWidth, info)
-                                    : generateAll(pos, pos.sideToMove, ply, kModeFullWidth);
+    const int count = generateMoves(pos, ply);
     const std::vector<ScoredMove> candidates(pos.listStart[ply], pos.listStart[ply] + count);
     std::vector<Move> legal;
     for (const ScoredMove& candidate : candidates) {

@@ -1,13 +1,15 @@
-#include "shell/new_game.h"
+#include "search/new_game.h"
 
 #include "board/game_record.h"
 #include "board/root.h"
 #include "board/fen_reader.h"
 #include "board/setup.h"
 #include "eval/root_preparation.h"
-#include "shell/engine_state.h"
-#include "shell/options.h"
-#include "shell/time_control.h"
+#include "board/castling.h"
+#include "core/engine_state.h"
+#include "core/option_flags.h"
+#include "core/search_limits.h"
+#include "core/settings.h"
 
 namespace zelmar {
 
@@ -18,7 +20,12 @@ namespace {
 // and no nodes are counted for either side.
 void resetGameState() {
     resetDevelopment();
-    mirrorChess960Option();
+    // Chess960 castling is part of the option word: it follows the castling rules
+    // of the position just set up.
+    if (castlingSetup.chess960)
+        settings.optionFlags |= kOptionChess960;
+    else
+        settings.optionFlags &= ~kOptionChess960;
     gameRecord.progress.outOfBookPly = -1;
     engineState.nodeTotals[White] = 0;
     engineState.nodeTotals[Black] = 0;
