@@ -124,13 +124,13 @@ Move knownBestMove(Position& pos, int ply) {
     return plain(hit.move);
 }
 
-// A forced mate read from the table stops at the mated side: each of its replies
-// fails low, so its node keeps no move, and the line would end after the first
-// mating move with no reply to ponder on. For the report the line goes on: the
-// mated side plays its first legal reply after which the mating move is known
-// (from the table, or a mate on the board); the mating side, when the table has
-// nothing, a move that mates at once. 0 when neither is found.
-Move mateLineMove(Position& pos, int ply, bool matingSide) {
+// What the next move of a mate line must lead to: for the mating side a mate on
+// the board; for the mated side a position whose mating move the table knows,
+// or, when no reply has one, a position with a mate on the board to follow.
+enum class LineStep { MateOnBoard, KnownMatingMove, MateToFollow };
+
+// The first legal move of the side to move that leads where `step` asks, or 0.
+Move firstMoveWhere(Position& pos, int ply, LineStep step) {
     const int listPly = static_cast<int>(pos.undoTop - pos.undo);
     const int count = generateMoves(pos, listPly);
     const ScoredMove* list = pos.listStart[listPly];
@@ -139,13 +139,28 @@ Move mateLineMove(Position& pos, int ply, bool matingSide) {
         make(pos, move);
         bool found = false;
         if (!leftKingAttacked(pos)) {
-            found = matingSide ? pos.inCheck() && noLegalMove(pos)
-                               : knownBestMove(pos, ply + 1) != 0 || mateLineMove(pos, ply + 1, true) != 0;
+            switch (step) {
+                case LineStep::MateOnBoard: found = pos.inCheck() && noLegalMove(pos); break;
+                case LineStep::KnownMatingMove: found = knownBestMove(pos, ply + 1) != 0; break;
+                case LineStep::MateToFollow: found = firstMoveWhere(pos, ply + 1, LineStep::MateOnBoard) != 0; break;
+            }
         }
         unmake(pos);
         if (found) return move;
     }
     return 0;
+}
+
+// A forced mate read from the table stops at the mated side: each of its replies
+// fails low, so its node keeps no move, and the line would end after the first
+// mating move with no reply to ponder on. For the report the line goes on: the
+// mated side plays its first legal reply after which the mating move is known
+// (from the table, or a mate on the board); the mating side, when the table has
+// nothing, a move that mates at once. 0 when neither is found.
+Move mateLineMove(Position& pos, int ply, bool matingSide) {
+    if (matingSide) return firstMoveWhere(pos, ply, LineStep::MateOnBoard);
+    if (const Move reply = firstMoveWhere(pos, ply, LineStep::KnownMatingMove)) return reply;
+    return firstMoveWhere(pos, ply, LineStep::MateToFollow);
 }
 
 // The line the reports show for a root move: its accepted line (the first
@@ -156,7 +171,8 @@ void showLine(Position& pos, const RootMove& rm, int filled) {
     ShownLine& shown = shownLines[lineIndex(rm)];
     shown.score = rm.score;
     std::copy(rm.pv, rm.pv + filled + 2, shown.moves);
-    if (!isMateScore(rm.score)) return;
+    // The start-up measurement and the bench show no line and answer no move.
+    if (!isMateScore(rm.score) || engineState.searchMode == kSearchBenchmark) return;
     // A mate score counts the plies to the mate; the root side mates when it is ahead.
     const int matePlies = kInfinity - std::abs(rm.score);
     const int rootSideMates = rm.score > 0 ? 0 : 1;
