@@ -321,32 +321,35 @@ TEST_F(Kpk, LoneKingToMoveLosesWhenEveryStepLoses) {
     EXPECT_EQ(lost.value, -1267);
 }
 
-TEST_F(Kpk, LoneKingTakesTheUnguardedPawn) {
+// The lone king draws by taking an unguarded pawn or by being stalemated; the
+// draw is worth the draw score to the side to move.
+TEST_F(Kpk, LoneKingTakesTheUnguardedPawnOrIsStalemated) {
     searchState.drawScore[White] = 20;
     searchState.drawScore[Black] = -20;
-    // Ke6, g7 against Kh8: Kg8 and Kh7 lose (Kf6/Kf7), Kxg7 draws.
-    const Evaluated capture = evaluate(kpkPosition(sq("e6"), sq("g7"), sq("h8"), Black));
-    EXPECT_EQ(capture.kind, kResultTablebaseDraw);
-    EXPECT_EQ(capture.value, -20);
-
-    // The same from Black's side of the board.
-    const Evaluated flipped = evaluate(kpkPosition(sq("e3"), sq("g2"), sq("h1"), White, Black));
-    EXPECT_EQ(flipped.kind, kResultTablebaseDraw);
-    EXPECT_EQ(flipped.value, 20);
-
-    // With the pawn guarded from f6 only Kg8 holds (Kh7 loses to Kf7).
-    const Evaluated guarded = evaluate(kpkPosition(sq("f6"), sq("g7"), sq("h8"), Black));
-    EXPECT_EQ(guarded.kind, kResultTablebaseDraw);
-    EXPECT_EQ(guarded.value, -20);
-}
-
-TEST_F(Kpk, StalematedLoneKingIsADraw) {
-    searchState.drawScore[White] = 20;
-    searchState.drawScore[Black] = -20;
-    // Kb6, a7 against Ka8, Black to move: a7 guarded, b7 by the king, b8 by the pawn.
-    const Evaluated stalemate = evaluate(kpkPosition(sq("b6"), sq("a7"), sq("a8"), Black));
-    EXPECT_EQ(stalemate.kind, kResultTablebaseDraw);
-    EXPECT_EQ(stalemate.value, -20);
+    struct Case {
+        const char* name;
+        const char* pawnKing;
+        const char* pawn;
+        const char* loneKing;
+        int side;
+        int pawnColour;
+        int value;
+    };
+    const Case cases[] = {
+        // Kg8 and Kh7 lose (Kf6/Kf7), Kxg7 draws.
+        {"Ke6, g7 against Kh8", "e6", "g7", "h8", Black, White, -20},
+        {"the same from Black's side of the board", "e3", "g2", "h1", White, Black, 20},
+        // With the pawn guarded from f6 only Kg8 holds (Kh7 loses to Kf7).
+        {"Kf6, g7 against Kh8", "f6", "g7", "h8", Black, White, -20},
+        // a7 guarded, b7 by the king, b8 by the pawn.
+        {"Kb6, a7 against Ka8 stalemated", "b6", "a7", "a8", Black, White, -20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Evaluated drawn = evaluate(kpkPosition(sq(c.pawnKing), sq(c.pawn), sq(c.loneKing), c.side, c.pawnColour));
+        EXPECT_EQ(drawn.kind, kResultTablebaseDraw);
+        EXPECT_EQ(drawn.value, c.value);
+    }
 }
 
 TEST_F(Kpk, ColourReversedPositionsAgree) {
