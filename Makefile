@@ -58,9 +58,13 @@ test-debug:
 	./$(DEBUG_DIR)/zelmar-bench $(DEBUG_BENCH)
 
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer
-# (leak checking included); any finding fails the run.
+# (leak checking included); any finding fails the run. An allocation too large
+# to be had returns no memory, as it does outside the sanitizer: the endgame-table
+# library asks for absurd sizes when it meets a damaged table file, and copes
+# with the refusal.
 SANITIZE_DIR := build-sanitize
-SANITIZER_OPTIONS := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+SANITIZER_OPTIONS := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: test-sanitize fuzz
 
