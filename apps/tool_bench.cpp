@@ -9,20 +9,20 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "board/fen_reader.h"
+#include "board/move_text.h"
 #include "board/root.h"
 #include "board/tables.h"
+#include "core/settings.h"
+#include "endgame/material_class.h"
+#include "search/new_game.h"
 #include "search/parallel.h"
 #include "search/root_moves.h"
 #include "search/think.h"
 #include "search/transposition_table.h"
 #include "shell/engine_state.h"
-#include "board/fen_reader.h"
-#include "board/move_text.h"
-#include "search/new_game.h"
-#include "core/settings.h"
 #include "shell/time_control.h"
 #include "system/environment.h"
-#include "endgame/material_class.h"
 
 using namespace zelmar;
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/fen_reader.h"
 #include "board/root.h"
 #include "board/setup.h"
 #include "board/tables.h"
@@ -16,7 +17,6 @@
 #include "book/pgn_book.h"
 #include "book/pgn_games.h"
 #include "book/polyglot_book.h"
-#include "board/fen_reader.h"
 
 using namespace zelmar;
 

@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
+#include "board/fen_reader.h"
 #include "board/perft.h"
 #include "board/root.h"
 #include "board/tables.h"
-#include "board/fen_reader.h"
 
 using namespace zelmar;
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "board/game_record.h"
+#include "board/game_result.h"
 #include "book/opening_book.h"
 #include "core/option_flags.h"
-#include "board/game_result.h"
 #include "core/settings.h"
 
 namespace zelmar {

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "board/game_record.h"
-#include "book/random.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/repetition.h"
+#include "book/random.h"
 #include "core/engine_state.h"
 #include "core/option_flags.h"
 #include "core/settings.h"

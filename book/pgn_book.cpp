@@ -4,12 +4,12 @@
 #include <string>
 
 #include "board/castling.h"
+#include "board/fen_reader.h"
 #include "board/make_move.h"
+#include "board/move_text.h"
 #include "board/movegen.h"
 #include "board/root.h"
 #include "board/setup.h"
-#include "board/fen_reader.h"
-#include "board/move_text.h"
 
 namespace zelmar {
 

@@ -1,10 +1,10 @@
 #include "endgame/kpk.h"
 
+#include "board/repetition.h"
 #include "board/tables.h"
 #include "board/undo_flags.h"
-#include "endgame/node_evaluation.h"
-#include "board/repetition.h"
 #include "core/search_state.h"
+#include "endgame/node_evaluation.h"
 
 namespace zelmar {
 

@@ -5,7 +5,11 @@
 #include "board/material.h"
 #include "board/tables.h"
 #include "board/undo_flags.h"
+#include "core/option_flags.h"
+#include "core/search_state.h"
+#include "core/settings.h"
 #include "endgame/bare_king.h"
+#include "endgame/eval_cache.h"
 #include "endgame/kpk.h"
 #include "endgame/material_class.h"
 #include "endgame/one_pawn_endings.h"
@@ -14,10 +18,6 @@
 #include "eval/general_evaluation.h"
 #include "eval/root_preparation.h"
 #include "eval/style.h"
-#include "endgame/eval_cache.h"
-#include "core/search_state.h"
-#include "core/option_flags.h"
-#include "core/settings.h"
 
 namespace zelmar {
 

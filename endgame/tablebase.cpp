@@ -7,14 +7,14 @@
 
 #include "board/castling.h"
 #include "board/material.h"
+#include "board/node_counter.h"
+#include "board/score.h"
 #include "board/tables.h"
 #include "board/undo_flags.h"
+#include "core/search_state.h"
+#include "core/settings.h"
 #include "endgame/node_evaluation.h"
 #include "endgame/tablebase_access.h"
-#include "board/score.h"
-#include "core/settings.h"
-#include "core/search_state.h"
-#include "board/node_counter.h"
 
 namespace zelmar {
 

@@ -4,12 +4,12 @@
 
 #include "board/material.h"
 #include "board/tables.h"
-#include "eval/pawn_tables.h"
-#include "eval/pawn_side.h"
-#include "eval/root_preparation.h"
-#include "eval/style.h"
 #include "core/option_flags.h"
 #include "core/settings.h"
+#include "eval/pawn_side.h"
+#include "eval/pawn_tables.h"
+#include "eval/root_preparation.h"
+#include "eval/style.h"
 
 namespace zelmar {
 

@@ -9,10 +9,10 @@
 #include "board/history.h"
 #include "board/movegen.h"
 #include "board/root.h"
-#include "search/strength.h"
 #include "core/engine_state.h"
-#include "core/settings.h"
 #include "core/search_state.h"
+#include "core/settings.h"
+#include "search/strength.h"
 
 namespace zelmar {
 

@@ -1,15 +1,15 @@
 #include "search/new_game.h"
 
+#include "board/castling.h"
+#include "board/fen_reader.h"
 #include "board/game_record.h"
 #include "board/root.h"
-#include "board/fen_reader.h"
 #include "board/setup.h"
-#include "eval/root_preparation.h"
-#include "board/castling.h"
 #include "core/engine_state.h"
 #include "core/option_flags.h"
 #include "core/search_limits.h"
 #include "core/settings.h"
+#include "eval/root_preparation.h"
 
 namespace zelmar {
 

@@ -4,18 +4,18 @@
 #include <cstdlib>
 
 #include "board/make_move.h"
-#include "board/relaxed.h"
 #include "board/movegen.h"
+#include "board/relaxed.h"
 #include "board/root.h"
+#include "board/score.h"
+#include "board/undo_flags.h"
+#include "core/engine_state.h"
 #include "editions/edition.h"
 #include "search/move_ordering.h"
 #include "search/pv.h"
-#include "board/score.h"
-#include "board/undo_flags.h"
 #include "search/search.h"
-#include "search/stop_flags.h"
-#include "core/engine_state.h"
 #include "search/search_events.h"
+#include "search/stop_flags.h"
 #include "system/threads.h"
 
 namespace zelmar {

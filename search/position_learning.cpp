@@ -9,12 +9,12 @@
 
 #include "board/game_record.h"
 #include "board/root.h"
-#include "editions/edition.h"
-#include "search/root_moves.h"
 #include "board/score.h"
-#include "search/transposition_table.h"
 #include "core/option_flags.h"
 #include "core/settings.h"
+#include "editions/edition.h"
+#include "search/root_moves.h"
+#include "search/transposition_table.h"
 #include "system/file_commit.h"
 #include "system/little_endian.h"
 

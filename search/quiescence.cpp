@@ -5,21 +5,21 @@
 #include "board/make_move.h"
 #include "board/material.h"
 #include "board/movegen.h"
+#include "board/repetition.h"
+#include "board/score.h"
 #include "board/undo_flags.h"
+#include "core/search_state.h"
+#include "core/settings.h"
 #include "endgame/node_evaluation.h"
 #include "eval/king_safety.h"
 #include "search/move_ordering.h"
 #include "search/node_helpers.h"
 #include "search/pv.h"
 #include "search/quiescence_moves.h"
-#include "board/repetition.h"
 #include "search/root_moves.h"
-#include "board/score.h"
 #include "search/search.h"
-#include "core/search_state.h"
 #include "search/stop_flags.h"
 #include "search/transposition_table.h"
-#include "core/settings.h"
 
 namespace zelmar {
 
@@ -122,7 +122,7 @@ int quiescence(Position& pos, int ply, int qdepth, int alpha, int beta, u32 node
     }
 
     // 4. Deepest ply reached, by this thread.
-    Relaxed<i32>& deepest = nodeCounters[pos.threadIndex].deepestPly;
+    Relaxed<i32>& deepest = nodeCounters[thread].deepestPly;
     if (ply > deepest) deepest = ply;
 
     // 5. The table, in the first two levels only.

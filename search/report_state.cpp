@@ -33,7 +33,7 @@ int selectiveDepth() {
 
 u32 countTablebaseHits() {
     u32 hits = 0;
-    for (const NodeCounter& counter : nodeCounters) hits += counter.tablebaseHits;
+    for (int thread = 0; thread < engineState.threadsInUse; ++thread) hits += nodeCounters[thread].tablebaseHits;
     return hits;
 }
 

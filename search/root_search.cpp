@@ -7,24 +7,24 @@
 #include "board/history.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
+#include "board/repetition.h"
+#include "board/score.h"
 #include "board/undo_flags.h"
+#include "core/engine_state.h"
+#include "core/option_flags.h"
+#include "core/search_state.h"
+#include "core/settings.h"
 #include "editions/edition.h"
 #include "endgame/node_evaluation.h"
 #include "search/move_ordering.h"
-#include "search/pv.h"
-#include "board/repetition.h"
-#include "search/root_moves.h"
-#include "board/score.h"
-#include "search/search.h"
-#include "core/search_state.h"
-#include "search/stop_flags.h"
-#include "search/transposition_table.h"
-#include "core/engine_state.h"
-#include "core/option_flags.h"
-#include "search/report_state.h"
-#include "core/settings.h"
-#include "search/time_manager.h"
 #include "search/parallel.h"
+#include "search/pv.h"
+#include "search/report_state.h"
+#include "search/root_moves.h"
+#include "search/search.h"
+#include "search/stop_flags.h"
+#include "search/time_manager.h"
+#include "search/transposition_table.h"
 
 namespace zelmar {
 
@@ -163,16 +163,20 @@ Move mateLineMove(Position& pos, int ply, bool matingSide) {
     return firstMoveWhere(pos, ply, LineStep::MateToFollow);
 }
 
-// The line the reports show for a root move: its accepted line (the first
-// `filled` moves, made on `pos`) and, for a forced mate, the moves on to the
-// mate, read from the table without changing it. The search never reads this
-// line, and the nodes made here are not counted.
+// For a forced mate, the line the reports show beside the accepted line (its
+// first `filled` moves are made on `pos`): the same moves and on to the mate,
+// read from the table without changing it. The search never reads this line,
+// and the nodes made here are not counted.
 void showLine(Position& pos, const RootMove& rm, int filled) {
     ShownLine& shown = shownLines[lineIndex(rm)];
+    // Other lines are shown as they are; the start-up measurement and the bench
+    // show no line and answer no move.
+    if (!isMateScore(rm.score) || engineState.searchMode == kSearchBenchmark) {
+        shown.moves[1] = 0;
+        return;
+    }
     shown.score = rm.score;
     std::copy(rm.pv, rm.pv + filled + 2, shown.moves);
-    // The start-up measurement and the bench show no line and answer no move.
-    if (!isMateScore(rm.score) || engineState.searchMode == kSearchBenchmark) return;
     // A mate score counts the plies to the mate; the root side mates when it is ahead.
     const int matePlies = kInfinity - std::abs(rm.score);
     const int rootSideMates = rm.score > 0 ? 0 : 1;
@@ -197,7 +201,8 @@ void showLine(Position& pos, const RootMove& rm, int filled) {
 }
 
 // The accepted line: the child's principal variation, then what the table
-// still knows beyond it, and a forced mate played out to the mate.
+// still knows beyond it. A forced mate's line is played on to the mate for the
+// reports only (showLine).
 void acceptLine(Position& pos, RootMove& rm) {
     const Move* child = pvLine(0, 2);
     int filled = 1;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "editions/edition.h"
 #include "core/engine_state.h"
 #include "core/option_flags.h"
 #include "core/settings.h"
+#include "editions/edition.h"
 
 namespace zelmar {
 

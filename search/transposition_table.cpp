@@ -4,13 +4,13 @@
 #include <bit>
 #include <cstring>
 
+#include "core/option_flags.h"
+#include "core/settings.h"
 #include "editions/edition.h"
 #include "endgame/eval_cache.h"
 #include "search/move_ordering.h"
 #include "search/position_learning.h"
 #include "search/root_moves.h"
-#include "core/option_flags.h"
-#include "core/settings.h"
 
 namespace zelmar {
 

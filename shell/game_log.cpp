@@ -12,8 +12,8 @@
 #include "board/movegen.h"
 #include "board/root.h"
 #include "book/book_learning.h"
-#include "editions/edition.h"
 #include "core/settings.h"
+#include "editions/edition.h"
 
 namespace zelmar {
 

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "board/move_text.h"
 #include "board/movegen.h"
 #include "board/root.h"
 #include "search/root_moves.h"
 #include "search/think.h"
 #include "shell/engine_state.h"
 #include "shell/keywords.h"
-#include "board/move_text.h"
 #include "shell/time_control.h"
 
 namespace zelmar {

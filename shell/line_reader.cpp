@@ -6,10 +6,10 @@
 #include <string>
 
 #include "editions/edition.h"
+#include "search/parallel.h"
 #include "shell/dispatcher.h"
 #include "shell/engine_state.h"
 #include "system/console.h"
-#include "search/parallel.h"
 
 namespace zelmar {
 

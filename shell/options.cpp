@@ -9,6 +9,8 @@
 
 #include "board/castling.h"
 #include "book/opening_book.h"
+#include "core/option_flags.h"
+#include "core/settings.h"
 #include "editions/edition.h"
 #include "endgame/tablebase.h"
 #include "search/position_learning.h"
@@ -16,8 +18,6 @@
 #include "search/transposition_table.h"
 #include "shell/engine_state.h"
 #include "shell/keywords.h"
-#include "core/option_flags.h"
-#include "core/settings.h"
 
 namespace zelmar {
 

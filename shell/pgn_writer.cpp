@@ -5,18 +5,18 @@
 #include <cstdlib>
 #include <vector>
 
+#include "board/fen_writer.h"
 #include "board/game_moves.h"
 #include "board/game_record.h"
+#include "board/move_text.h"
+#include "board/score.h"
 #include "book/opening_book.h"
+#include "core/option_flags.h"
+#include "core/settings.h"
 #include "editions/edition.h"
 #include "endgame/tablebase.h"
-#include "board/score.h"
 #include "shell/engine_state.h"
-#include "board/fen_writer.h"
-#include "board/move_text.h"
-#include "core/option_flags.h"
 #include "shell/options.h"
-#include "core/settings.h"
 #include "system/clock.h"
 
 namespace zelmar {

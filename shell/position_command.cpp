@@ -6,16 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "board/fen_reader.h"
 #include "board/game_moves.h"
 #include "board/game_record.h"
+#include "board/move_text.h"
 #include "board/movegen.h"
 #include "board/root.h"
-#include "board/fen_reader.h"
+#include "search/new_game.h"
 #include "shell/game_log.h"
 #include "shell/keywords.h"
-#include "board/move_text.h"
 #include "shell/time_control.h"
-#include "search/new_game.h"
 
 namespace zelmar {
 

@@ -4,16 +4,16 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "board/node_counter.h"
-#include "endgame/tablebase.h"
-#include "search/root_search.h"
-#include "board/score.h"
-#include "search/transposition_table.h"
-#include "shell/engine_state.h"
 #include "board/move_text.h"
+#include "board/node_counter.h"
+#include "board/score.h"
 #include "core/option_flags.h"
 #include "core/settings.h"
+#include "endgame/tablebase.h"
+#include "search/root_search.h"
 #include "search/time_manager.h"
+#include "search/transposition_table.h"
+#include "shell/engine_state.h"
 
 namespace zelmar {
 

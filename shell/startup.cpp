@@ -4,25 +4,25 @@
 #include <cstdio>
 #include <string>
 
-#include "book/random.h"
 #include "board/tables.h"
 #include "book/opening_book.h"
+#include "book/random.h"
+#include "core/option_flags.h"
+#include "core/settings.h"
 #include "editions/edition.h"
+#include "endgame/material_class.h"
 #include "endgame/tablebase.h"
+#include "search/new_game.h"
 #include "search/parallel.h"
 #include "search/position_learning.h"
 #include "search/transposition_table.h"
 #include "shell/engine_state.h"
 #include "shell/line_reader.h"
-#include "search/new_game.h"
-#include "core/option_flags.h"
-#include "core/settings.h"
-#include "shell/startup_benchmark.h"
 #include "shell/protocol_events.h"
+#include "shell/startup_benchmark.h"
 #include "system/clock.h"
 #include "system/console.h"
 #include "system/environment.h"
-#include "endgame/material_class.h"
 
 namespace zelmar {
 

@@ -4,13 +4,13 @@
 
 #include "board/game_record.h"
 #include "board/node_counter.h"
+#include "core/settings.h"
+#include "search/new_game.h"
 #include "search/strength.h"
 #include "search/think.h"
 #include "search/transposition_table.h"
 #include "shell/engine_state.h"
-#include "search/new_game.h"
 #include "shell/search_reports.h"
-#include "core/settings.h"
 #include "shell/time_control.h"
 
 namespace zelmar {

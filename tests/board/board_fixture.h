@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "board/fen_reader.h"
 #include "board/root.h"
 #include "board/tables.h"
-#include "board/fen_reader.h"
 #include "endgame/material_class.h"
 #include "search/new_game.h"
 

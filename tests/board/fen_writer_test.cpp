@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "board/fen_reader.h"
 #include "board/game_moves.h"
 #include "board/movegen.h"
 #include "board/root.h"
 #include "board/tables.h"
-#include "board/fen_reader.h"
 #include "search/new_game.h"
 
 namespace zelmar {

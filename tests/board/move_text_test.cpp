@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "board/fen_reader.h"
 #include "board/game_moves.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/root.h"
 #include "board/tables.h"
-#include "board/fen_reader.h"
 #include "search/new_game.h"
 #include "tests/support/chess_text.h"
 #include "tests/support/legal_moves.h"

@@ -12,13 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "board/fen_reader.h"
 #include "board/history.h"
 #include "board/make_move.h"
 #include "board/perft.h"
 #include "board/quiet_checks.h"
 #include "board/root.h"
 #include "board/tables.h"
-#include "board/fen_reader.h"
 #include "tests/shell/run_engine.h"
 #include "tests/support/chess_text.h"
 #include "tests/support/legal_moves.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "board/castling.h"
+#include "board/keys.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
-#include "board/keys.h"
 #include "board/setup.h"
 #include "board/verify.h"
 #include "tests/board/board_fixture.h"

@@ -11,19 +11,19 @@
 
 #include "board/game_moves.h"
 #include "board/game_record.h"
+#include "board/move_text.h"
 #include "board/movegen.h"
 #include "board/root.h"
 #include "book/book_entry.h"
 #include "book/opening_book.h"
-#include "shell/engine_state.h"
-#include "board/move_text.h"
-#include "search/new_game.h"
-#include "shell/options.h"
 #include "core/settings.h"
+#include "endgame/material_class.h"
+#include "search/new_game.h"
+#include "shell/engine_state.h"
+#include "shell/options.h"
 #include "shell/time_control.h"
 #include "tests/board/board_fixture.h"
 #include "tests/shell/run_engine.h"
-#include "endgame/material_class.h"
 
 namespace zelmar::testing {
 

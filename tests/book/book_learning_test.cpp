@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/game_log.h"
 #include "core/option_flags.h"
+#include "shell/game_log.h"
 #include "tests/book/book_fixture.h"
 
 namespace zelmar {

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "board/make_move.h"
+#include "board/move_text.h"
 #include "board/movegen.h"
 #include "book/book_dump.h"
 #include "book/pgn_games.h"
-#include "board/move_text.h"
-#include "tests/board/board_fixture.h"
 #include "endgame/material_class.h"
+#include "tests/board/board_fixture.h"
 #include "tests/support/chess_text.h"
 
 namespace zelmar {

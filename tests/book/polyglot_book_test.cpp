@@ -16,8 +16,8 @@
 #include "book/book_dump.h"
 #include "book/book_file.h"
 #include "book/pgn_book.h"
-#include "tests/board/board_fixture.h"
 #include "endgame/material_class.h"
+#include "tests/board/board_fixture.h"
 
 namespace zelmar {
 namespace {

@@ -1,9 +1,9 @@
 #pragma once
 #include <string>
 
+#include "core/search_state.h"
 #include "eval/material_fields.h"
 #include "eval/root_preparation.h"
-#include "core/search_state.h"
 #include "tests/board/board_fixture.h"
 
 namespace zelmar::testing {

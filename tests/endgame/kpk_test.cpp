@@ -8,11 +8,11 @@
 #include "board/setup.h"
 #include "board/tables.h"
 #include "board/undo_flags.h"
-#include "endgame/kpk.h"
-#include "endgame/node_evaluation.h"
 #include "core/search_state.h"
-#include "tests/board/board_fixture.h"
+#include "endgame/kpk.h"
 #include "endgame/material_class.h"
+#include "endgame/node_evaluation.h"
+#include "tests/board/board_fixture.h"
 #include "tests/support/chess_text.h"
 
 namespace zelmar {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "board/undo_flags.h"
+#include "core/search_state.h"
 #include "endgame/node_evaluation.h"
 #include "eval/material_fields.h"
 #include "eval/root_preparation.h"
-#include "core/search_state.h"
 #include "tests/board/board_fixture.h"
 #include "tests/support/chess_text.h"
 

@@ -14,21 +14,21 @@
 #include <vector>
 
 #include "board/make_move.h"
+#include "board/score.h"
+#include "core/option_flags.h"
+#include "core/search_state.h"
+#include "core/settings.h"
 #include "endgame/node_evaluation.h"
 #include "endgame/tablebase_access.h"
 #include "eval/general_evaluation.h"
 #include "eval/material_fields.h"
 #include "eval/root_preparation.h"
+#include "search/report_state.h"
 #include "search/root_moves.h"
-#include "board/score.h"
-#include "core/search_state.h"
-#include "core/option_flags.h"
-#include "core/settings.h"
 #include "tests/endgame/endgame_fixture.h"
 #include "tests/search/root_search_fixture.h"
 #include "tests/shell/run_engine.h"
 #include "tests/support/chess_text.h"
-#include "search/report_state.h"
 
 namespace zelmar {
 namespace {

@@ -2,12 +2,12 @@
 
 #include "eval/general_evaluation.h"
 #include "eval/king_safety.h"
+#include "eval/material_fields.h"
 #include "eval/pawn_structure.h"
 #include "eval/pieces.h"
+#include "eval/root_preparation.h"
 #include "eval/style.h"
 #include "eval/threats.h"
-#include "eval/material_fields.h"
-#include "eval/root_preparation.h"
 #include "tests/board/board_fixture.h"
 #include "tests/support/prepared_position.h"
 

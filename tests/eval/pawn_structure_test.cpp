@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "core/option_flags.h"
+#include "core/settings.h"
 #include "eval/material_fields.h"
 #include "eval/root_preparation.h"
 #include "eval/style.h"
-#include "core/option_flags.h"
-#include "core/settings.h"
 #include "tests/board/board_fixture.h"
 #include "tests/support/prepared_position.h"
 #include "tests/support/scoped_settings.h"

@@ -4,12 +4,12 @@
 #include <sstream>
 #include <string>
 
+#include "core/search_state.h"
 #include "endgame/node_evaluation.h"
 #include "eval/general_evaluation.h"
 #include "eval/material_fields.h"
 #include "eval/root_preparation.h"
 #include "eval/style.h"
-#include "core/search_state.h"
 #include "tests/board/board_fixture.h"
 
 namespace zelmar {

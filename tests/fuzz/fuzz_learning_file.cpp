@@ -2,13 +2,13 @@
 #include <cstdlib>
 
 #include "board/root.h"
-#include "editions/edition.h"
-#include "search/position_learning.h"
 #include "board/score.h"
-#include "search/think.h"
-#include "search/transposition_table.h"
 #include "core/option_flags.h"
 #include "core/settings.h"
+#include "editions/edition.h"
+#include "search/position_learning.h"
+#include "search/think.h"
+#include "search/transposition_table.h"
 #include "shell/time_control.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_targets.h"

@@ -4,20 +4,20 @@
 #include <string_view>
 
 #include "board/castling.h"
+#include "board/fen_reader.h"
 #include "board/game_moves.h"
 #include "board/game_record.h"
 #include "board/keys.h"
 #include "board/make_move.h"
+#include "board/move_text.h"
 #include "board/movegen.h"
 #include "board/root.h"
 #include "board/tables.h"
 #include "board/verify.h"
-#include "board/fen_reader.h"
-#include "board/move_text.h"
+#include "endgame/material_class.h"
 #include "search/new_game.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_targets.h"
-#include "endgame/material_class.h"
 
 namespace zelmar::fuzzing {
 

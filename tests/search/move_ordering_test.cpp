@@ -14,10 +14,10 @@
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "core/engine_state.h"
+#include "core/search_state.h"
 #include "core/settings.h"
 #include "tests/board/board_fixture.h"
 #include "tests/support/chess_text.h"
-#include "core/search_state.h"
 
 namespace zelmar {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "board/movegen.h"
-#include "board/verify.h"
-#include "search/time_manager.h"
-#include "search/parallel.h"
 #include "board/score.h"
+#include "board/verify.h"
+#include "search/parallel.h"
+#include "search/time_manager.h"
 #include "system/environment.h"
 #include "tests/search/search_fixture.h"
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "editions/edition.h"
 #include "board/game_record.h"
-#include "search/position_learning.h"
 #include "board/score.h"
 #include "core/option_flags.h"
+#include "editions/edition.h"
+#include "endgame/material_class.h"
+#include "search/position_learning.h"
 #include "tests/search/root_search_fixture.h"
 #include "tests/shell/run_engine.h"
-#include "endgame/material_class.h"
 #include "tests/support/files.h"
 
 namespace zelmar {

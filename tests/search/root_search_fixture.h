@@ -6,10 +6,10 @@
 
 #include "board/game_moves.h"
 #include "board/movegen.h"
-#include "search/root_moves.h"
-#include "core/search_state.h"
-#include "search/stop_flags.h"
 #include "core/engine_state.h"
+#include "core/search_state.h"
+#include "search/root_moves.h"
+#include "search/stop_flags.h"
 #include "tests/search/search_fixture.h"
 
 namespace zelmar::testing {

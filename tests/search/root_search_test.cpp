@@ -7,10 +7,10 @@
 
 #include "board/score.h"
 #include "core/option_flags.h"
-#include "tests/search/root_search_fixture.h"
-#include "search/time_manager.h"
 #include "search/report_state.h"
 #include "search/search_events.h"
+#include "search/time_manager.h"
+#include "tests/search/root_search_fixture.h"
 #include "tests/support/scoped_settings.h"
 
 namespace zelmar {

@@ -4,17 +4,17 @@
 #include <string>
 
 #include "board/game_record.h"
+#include "board/move_text.h"
 #include "board/root.h"
 #include "board/tables.h"
+#include "core/search_limits.h"
+#include "core/settings.h"
+#include "endgame/material_class.h"
+#include "search/new_game.h"
 #include "search/root_moves.h"
 #include "search/think.h"
 #include "search/transposition_table.h"
-#include "board/move_text.h"
-#include "search/new_game.h"
-#include "core/settings.h"
-#include "core/search_limits.h"
 #include "tests/board/board_fixture.h"
-#include "endgame/material_class.h"
 
 namespace zelmar::testing {
 

@@ -8,18 +8,18 @@
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/node_counter.h"
+#include "board/score.h"
 #include "board/undo_flags.h"
+#include "core/option_flags.h"
+#include "core/search_state.h"
 #include "endgame/node_evaluation.h"
 #include "search/move_ordering.h"
 #include "search/node_helpers.h"
 #include "search/pv.h"
-#include "board/score.h"
 #include "search/search.h"
-#include "core/search_state.h"
 #include "search/stop_flags.h"
-#include "core/option_flags.h"
-#include "tests/search/search_fixture.h"
 #include "search/time_manager.h"
+#include "tests/search/search_fixture.h"
 
 namespace zelmar {
 namespace {

@@ -4,11 +4,11 @@
 
 #include "board/game_moves.h"
 #include "board/movegen.h"
-#include "board/verify.h"
 #include "board/repetition.h"
 #include "board/score.h"
-#include "tests/search/search_fixture.h"
+#include "board/verify.h"
 #include "search/time_manager.h"
+#include "tests/search/search_fixture.h"
 
 namespace zelmar {
 namespace {

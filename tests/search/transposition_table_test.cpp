@@ -3,16 +3,16 @@
 #include <vector>
 
 #include "board/undo_flags.h"
+#include "core/option_flags.h"
+#include "core/search_state.h"
+#include "core/settings.h"
+#include "endgame/eval_cache.h"
 #include "endgame/node_evaluation.h"
 #include "eval/general_evaluation.h"
 #include "eval/material_fields.h"
 #include "eval/root_preparation.h"
-#include "endgame/eval_cache.h"
 #include "search/root_moves.h"
-#include "core/search_state.h"
 #include "search/transposition_table.h"
-#include "core/option_flags.h"
-#include "core/settings.h"
 #include "tests/board/board_fixture.h"
 #include "tests/support/scoped_settings.h"
 

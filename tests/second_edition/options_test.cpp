@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "core/option_flags.h"
 #include "editions/edition.h"
 #include "search/strength.h"
-#include "core/option_flags.h"
 #include "tests/shell/options_fixture.h"
 
 namespace zelmar {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "search/transposition_table.h"
 #include "core/option_flags.h"
 #include "core/settings.h"
+#include "search/transposition_table.h"
 #include "tests/board/board_fixture.h"
 #include "tests/support/scoped_settings.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "board/tables.h"
-#include "shell/engine_state.h"
 #include "endgame/material_class.h"
 #include "search/time_manager.h"
+#include "shell/engine_state.h"
 
 namespace zelmar {
 namespace {

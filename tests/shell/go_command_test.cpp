@@ -5,8 +5,8 @@
 #include <string>
 #include <tuple>
 
-#include "search/transposition_table.h"
 #include "search/time_manager.h"
+#include "search/transposition_table.h"
 #include "shell/time_control.h"
 #include "tests/search/search_fixture.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
 #include "search/transposition_table.h"
 #include "shell/dispatcher.h"
 #include "shell/engine_state.h"
-#include "core/settings.h"
 
 namespace zelmar::testing {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "board/root.h"
-#include "search/transposition_table.h"
-#include "search/new_game.h"
 #include "core/option_flags.h"
+#include "search/new_game.h"
+#include "search/transposition_table.h"
 #include "tests/board/board_fixture.h"
 #include "tests/shell/options_fixture.h"
 

@@ -9,14 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "board/fen_reader.h"
 #include "board/game_moves.h"
 #include "board/game_record.h"
 #include "board/movegen.h"
 #include "board/root.h"
 #include "board/tables.h"
-#include "board/fen_reader.h"
-#include "tests/shell/run_engine.h"
 #include "endgame/material_class.h"
+#include "tests/shell/run_engine.h"
 #include "tests/support/chess_text.h"
 
 namespace zelmar {

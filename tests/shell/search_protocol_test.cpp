@@ -16,8 +16,8 @@
 
 #include "board/game_moves.h"
 #include "board/make_move.h"
-#include "board/movegen.h"
 #include "board/move_text.h"
+#include "board/movegen.h"
 #include "tests/board/board_fixture.h"
 #include "tests/shell/run_engine.h"
 #include "tests/support/legal_moves.h"

@@ -9,12 +9,12 @@
 
 #include "board/node_counter.h"
 #include "board/tables.h"
-#include "endgame/tablebase.h"
-#include "search/transposition_table.h"
-#include "shell/engine_state.h"
 #include "core/option_flags.h"
 #include "core/settings.h"
 #include "endgame/material_class.h"
+#include "endgame/tablebase.h"
+#include "search/transposition_table.h"
+#include "shell/engine_state.h"
 #include "tests/support/chess_text.h"
 #include "tests/support/scoped_settings.h"
 

@@ -12,13 +12,13 @@
 #include "board/node_counter.h"
 #include "board/root.h"
 #include "board/tables.h"
-#include "search/transposition_table.h"
-#include "shell/engine_state.h"
-#include "search/new_game.h"
 #include "core/option_flags.h"
 #include "core/settings.h"
-#include "shell/time_control.h"
 #include "endgame/material_class.h"
+#include "search/new_game.h"
+#include "search/transposition_table.h"
+#include "shell/engine_state.h"
+#include "shell/time_control.h"
 #include "tests/support/scoped_settings.h"
 
 namespace zelmar {

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "board/make_move.h"
+#include "board/move_text.h"
 #include "board/movegen.h"
+#include "core/settings.h"
 #include "endgame/tablebase.h"
 #include "endgame/tablebase_access.h"
-#include "board/move_text.h"
-#include "core/settings.h"
 #include "tests/board/board_fixture.h"
 #include "tests/shell/run_engine.h"
 

@@ -8,17 +8,17 @@
 #include "board/game_record.h"
 #include "board/node_counter.h"
 #include "board/root.h"
+#include "core/option_flags.h"
+#include "core/search_state.h"
+#include "core/settings.h"
 #include "search/move_ordering.h"
 #include "search/root_moves.h"
 #include "search/stop_flags.h"
 #include "shell/engine_state.h"
-#include "core/option_flags.h"
 #include "shell/search_reports.h"
-#include "core/settings.h"
 #include "system/clock.h"
 #include "tests/support/chess_text.h"
 #include "tests/support/scoped_settings.h"
-#include "core/search_state.h"
 
 namespace zelmar {
 namespace {
