@@ -6,9 +6,44 @@ PACKAGES := libgtest-dev libgaviotatb-dev gaviotatb zlib1g-dev polyglot
 
 .PHONY: build run test deps clean book
 
+# The release build is profile-guided: an instrumented benchmark in build-pgo/
+# searches the bench positions (one thread, a fixed depth, so the same sources
+# always give the same profile), and the programs in build/ are optimised for
+# the branches and calls it counted. The training runs again whenever the
+# instrumented benchmark was rebuilt. `make build PGO=0` makes a plain release
+# build (link-time optimisation only) without the training.
+PGO := 1
+PGO_DIR := build-pgo
+PROFILE_DIR := $(CURDIR)/$(PGO_DIR)/profile
+TRAINING_DEPTH := 8
+
 build:
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+ifeq ($(PGO),1)
+	cmake -S . -B $(PGO_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	  -DZELMAR_PGO=generate -DZELMAR_PROFILE_DIR=$(PROFILE_DIR)
+	cmake --build $(PGO_DIR) -j$(JOBS) --target zelmar-bench
+	@if [ ! -f $(PROFILE_DIR)/trained ] || [ $(PGO_DIR)/zelmar-bench -nt $(PROFILE_DIR)/trained ]; then \
+	  echo "Training run: zelmar-bench $(TRAINING_DEPTH)"; \
+	  rm -rf $(PROFILE_DIR) && ./$(PGO_DIR)/zelmar-bench $(TRAINING_DEPTH) > /dev/null && touch $(PROFILE_DIR)/trained; \
+	fi
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DZELMAR_PGO=use -DZELMAR_PROFILE_DIR=$(PROFILE_DIR)
+else
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DZELMAR_PGO=
+endif
 	cmake --build $(BUILD_DIR) -j$(JOBS)
+
+# Speed of the release build: nodes, time and nodes per second of the bench
+# positions with 1 thread, 2 threads and every processor, rounds alternating,
+# and the time to depth of 1 thread divided by that of 2 threads.
+BENCH_DEPTH := 9
+BENCH_ROUNDS := 3
+
+.PHONY: bench
+
+bench:
+	$(MAKE) deps
+	$(MAKE) build
+	./$(BUILD_DIR)/zelmar-bench speed $(BENCH_DEPTH) $(BENCH_ROUNDS)
 
 # The engine starts in the build folder, where it finds the default book (unless
 # its data folder exists, see the README).
@@ -140,4 +175,4 @@ deps:
 	fi
 
 clean:
-	rm -rf $(BUILD_DIR) $(WINDOWS_DIR) $(WINDOWS32_DIR)
+	rm -rf $(BUILD_DIR) $(PGO_DIR) $(WINDOWS_DIR) $(WINDOWS32_DIR)

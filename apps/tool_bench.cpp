@@ -1,13 +1,20 @@
 // zelmar-bench: search a fixed set of positions to a fixed depth with a fresh
 // table, and print the nodes of each and the total.
 //   zelmar-bench [DEPTH [THREADS]]      default depth 10, one thread
+//   zelmar-bench speed [DEPTH [ROUNDS]] default depth 9, 3 rounds
 // With one thread the node total is a signature of the search and evaluation: it
 // changes only when their behaviour changes. More threads (at most the number of
 // processors) measure the parallel speed-up; their node counts vary from run to run.
+// "speed" searches the positions with 1 thread, 2 threads and every processor in
+// turn, round after round (so a busy moment of the machine hits all of them
+// alike), and prints each one's median round and the time to depth of 1 thread
+// divided by that of 2 threads.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "board/fen_reader.h"
 #include "board/move_text.h"
@@ -62,19 +69,13 @@ constexpr const char* kPositions[] = {
     "2k5/8/1pP1K3/1P6/8/8/8/8 w - - 0 1",
 };
 
-}  // namespace
+struct BenchRun {
+    u64 nodes = 0;
+    long long ms = 0;
+};
 
-int main(int argc, char** argv) {
-    const int depth = argc > 1 ? std::atoi(argv[1]) : 10;
-    const int threads = argc > 2 ? std::atoi(argv[2]) : 1;
-    resetSettingsToDefaults();
-    initTables();
-    initMaterialClasses();
-    settings.hashSizeKb = allocateTable(settings.hashSizeKb);
-    engineState.coreThreadsMaximum = std::min(std::max(threads, 1), std::min(processorCount(), kMaxThreads));
-    engineState.threadsInUse = engineState.coreThreadsMaximum;
-    if (engineState.coreThreadsMaximum > 1) startThreads();
-    u64 total = 0;
+BenchRun searchPositions(int depth, bool listEach) {
+    BenchRun run;
     const auto start = std::chrono::steady_clock::now();
     int index = 0;
     for (const char* fen : kPositions) {
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
         setUpNewGame();
         if (!setUpFenGame(fen)) {
             std::fprintf(stderr, "position %d rejected: %s\n", index, fen);
-            return 2;
+            std::exit(2);
         }
         clearTable(false);
         resetSearchLimits();
@@ -90,14 +91,74 @@ int main(int argc, char** argv) {
         think(kSearchBenchmark);
         u64 nodes = 0;
         for (int t = 0; t < engineState.threadsInUse; ++t) nodes += nodeCounters[t].nodes;
-        total += nodes;
-        std::printf("%2d %12llu  %s %s\n", index, static_cast<unsigned long long>(nodes),
-                    uciMoveText(rootState.moves[0].pv[1]), fen);
+        run.nodes += nodes;
+        if (listEach)
+            std::printf("%2d %12llu  %s %s\n", index, static_cast<unsigned long long>(nodes),
+                        uciMoveText(rootState.moves[0].pv[1]), fen);
     }
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    std::printf("nodes %llu time %lld nps %llu\n", static_cast<unsigned long long>(total), static_cast<long long>(ms),
-                static_cast<unsigned long long>(ms > 0 ? total * 1000 / ms : 0));
+    run.ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    return run;
+}
+
+void printRun(const char* label, const BenchRun& run) {
+    std::printf("%snodes %llu time %lld nps %llu\n", label, static_cast<unsigned long long>(run.nodes), run.ms,
+                static_cast<unsigned long long>(run.ms > 0 ? run.nodes * 1000 / run.ms : 0));
+}
+
+void startEngine(int threads) {
+    resetSettingsToDefaults();
+    initTables();
+    initMaterialClasses();
+    settings.hashSizeKb = allocateTable(settings.hashSizeKb);
+    engineState.coreThreadsMaximum = std::min(std::max(threads, 1), std::min(processorCount(), kMaxThreads));
+    engineState.threadsInUse = engineState.coreThreadsMaximum;
+    if (engineState.coreThreadsMaximum > 1) startThreads();
+}
+
+void stopEngine() {
     if (engineState.coreThreadsMaximum > 1) shutDownThreads();
+}
+
+// The thread counts measured, their rounds alternating.
+int speedComparison(int depth, int rounds) {
+    startEngine(kMaxThreads);
+    std::vector<int> counts{1};
+    if (engineState.coreThreadsMaximum >= 2) counts.push_back(2);
+    if (engineState.coreThreadsMaximum > 2) counts.push_back(engineState.coreThreadsMaximum);
+    std::vector<std::vector<BenchRun>> runs(counts.size());
+    for (int round = 1; round <= rounds; ++round)
+        for (std::size_t c = 0; c < counts.size(); ++c) {
+            engineState.threadsInUse = counts[c];
+            runs[c].push_back(searchPositions(depth, false));
+            char label[48];
+            std::snprintf(label, sizeof label, "round %d threads %d  ", round, counts[c]);
+            printRun(label, runs[c].back());
+        }
+    std::vector<BenchRun> median;
+    for (auto& list : runs) {
+        std::sort(list.begin(), list.end(), [](const BenchRun& a, const BenchRun& b) { return a.ms < b.ms; });
+        median.push_back(list[list.size() / 2]);
+    }
+    for (std::size_t c = 0; c < counts.size(); ++c) {
+        char label[48];
+        std::snprintf(label, sizeof label, "median threads %d  ", counts[c]);
+        printRun(label, median[c]);
+    }
+    if (counts.size() > 1 && median[1].ms > 0)
+        std::printf("time to depth %d, 1 thread / 2 threads: %.2f\n", depth,
+                    static_cast<double>(median[0].ms) / static_cast<double>(median[1].ms));
+    stopEngine();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "speed") == 0)
+        return speedComparison(argc > 2 ? std::atoi(argv[2]) : 9, std::max(argc > 3 ? std::atoi(argv[3]) : 3, 1));
+    const int depth = argc > 1 ? std::atoi(argv[1]) : 10;
+    startEngine(argc > 2 ? std::atoi(argv[2]) : 1);
+    printRun("", searchPositions(depth, true));
+    stopEngine();
     return 0;
 }
