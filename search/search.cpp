@@ -15,6 +15,7 @@
 #include "core/search_state.h"
 #include "core/settings.h"
 #include "editions/edition.h"
+#include "endgame/eval_cache.h"
 #include "endgame/node_evaluation.h"
 #include "eval/king_safety.h"
 #include "search/move_ordering.h"
@@ -247,6 +248,10 @@ int search(Position& pos, int ply, int depth, int depthFraction, int alpha, int 
     const UndoEntry& parent = pos.undoTop[-1];
     Move* line = pvLine(thread, ply);
     line[0] = 0;
+    // The table bucket and the evaluation cache slot are read further down; both
+    // are usually far from the processor cache, so their loads start now.
+    prefetchTableBucket(pos, side);
+    prefetchEvalCacheSlot(pos, side);
 
     // 1. Entry: the clock and the input, then the stop flag.
     if (thread == 0) pollIfDue();
