@@ -46,9 +46,9 @@ EvalCacheEntry* evalCacheSlot(const Position& pos, int side) {
     return cache[side] ? cache[side] + (pos.keyHigh & (cacheEntries - 1)) : nullptr;
 }
 
-void prefetchEvalCacheSlot(const Position& pos, int side) {
+void prefetchEvalCacheSlot(u32 keyHigh, int side) {
     // A compiler builtin, no operating-system call: a hint that never faults.
-    if (cache[side]) __builtin_prefetch(cache[side] + (pos.keyHigh & (cacheEntries - 1)));
+    if (cache[side]) __builtin_prefetch(cache[side] + (keyHigh & (cacheEntries - 1)));
 }
 
 bool restoreCachedEvaluation(EvalCacheEntry& slot, const Position& pos, UndoEntry& entry) {

@@ -91,8 +91,8 @@ int quiescence(Position& pos, int ply, int qdepth, int alpha, int beta, u32 node
     // The loads of the evaluation cache slot, and of the table bucket where the
     // table is asked (the first two levels), start now: both usually come from
     // main memory and are read further down.
-    if (qdepth >= -1) prefetchTableBucket(pos, side);
-    prefetchEvalCacheSlot(pos, side);
+    if (qdepth >= -1) prefetchTableBucket(pos.keyHigh, side);
+    prefetchEvalCacheSlot(pos.keyHigh, side);
 
     // 1. Entry.
     if (thread == 0) pollIfDue();
@@ -278,6 +278,11 @@ int quiescence(Position& pos, int ply, int qdepth, int alpha, int beta, u32 node
             continue;
         }
 
+        // The child's evaluation cache slot, and its table bucket where the child
+        // asks the table, start loading now: making the move hides most of the wait.
+        const u32 childKey = keyHighAfter(pos, move & 0x7FFF);
+        if (qdepth >= 0) prefetchTableBucket(childKey, other);
+        prefetchEvalCacheSlot(childKey, other);
         make(pos, move & 0x7FFF);
         if (leftKingAttacked(pos)) {
             unmake(pos);

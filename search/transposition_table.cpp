@@ -108,9 +108,9 @@ TTEntry* tableBucket(const Position& pos, int side) {
     return tables[side] ? tables[side] + bucketStart(pos.keyHigh, entries, range) : nullptr;
 }
 
-void prefetchTableBucket(const Position& pos, int side) {
+void prefetchTableBucket(u32 keyHigh, int side) {
     // A compiler builtin, no operating-system call: a hint that never faults.
-    if (tables[side]) __builtin_prefetch(tables[side] + bucketStart(pos.keyHigh, entries, range));
+    if (tables[side]) __builtin_prefetch(tables[side] + bucketStart(keyHigh, entries, range));
 }
 
 namespace {
