@@ -8,50 +8,60 @@ namespace zelmar {
 
 namespace {
 
-// A piece of `colour` started or stopped attacking (or x-raying) the piece on
-// `square`: that piece's hanging value must be recomputed unless it cannot have
-// changed. An enemy piece that is neither attacked nor hanging stays at 0; one of
-// our own pieces that the other side does not attack stays at 0. Otherwise the
+// A piece of `colour` started or stopped attacking (or x-raying) the piece on the
+// occupied `square`: that piece's hanging value must be recomputed unless it cannot
+// have changed. An enemy piece that is neither attacked nor hanging stays at 0; one
+// of our own pieces that the other side does not attack stays at 0. Otherwise the
 // exchange lookup decides: with several minor pieces the attacker codes are not
-// monotonic, so even an extra attacker can lower a hanging value.
-inline void markChange(Position& pos, int colour, int square) {
+// monotonic, so even an extra attacker can lower a hanging value. `Gained`: the
+// record of `colour` has just gained an attacker, so an enemy piece there is
+// attacked and needs no look at the record.
+template <bool Gained = false>
+inline void markOccupied(Position& pos, int colour, int square) {
     const int owner = pos.pieceColour[square];
-    if (owner == NoColour) return;
-    const bool matters = owner != colour ? (pos.hanging[square] != 0 || pos.attacks[colour][square].weights != 0)
-                                         : pos.attacks[colour ^ 1][square].weights != 0;
+    const bool matters = owner != colour
+                             ? (Gained || pos.hanging[square] != 0 || pos.attacks[colour][square].weights != 0)
+                             : pos.attacks[colour ^ 1][square].weights != 0;
     if (matters) pos.dirty[owner] |= pos.slotBit[square];
 }
 
+// The same for a square that may be empty: there is no piece to mark.
+template <bool Gained>
+inline void markChange(Position& pos, int colour, int square) {
+    if (pos.pieceColour[square] != NoColour) markOccupied<Gained>(pos, colour, square);
+}
+
 template <bool Add>
-inline void direct(Position& pos, int colour, int square, u16 weight, u16 bit) {
-    AttackRecord& r = pos.attacks[colour][square];
+inline void updateDirect(AttackRecord& r, u16 weight, u16 bit) {
     if constexpr (Add) {
         r.weights += weight;
         r.attackers |= bit;
         r.count += 1;
-        markChange(pos, colour, square);
     } else {
         r.weights -= weight;
         r.attackers &= ~bit;
         r.count -= 1;
-        markChange(pos, colour, square);
     }
 }
 
 template <bool Add>
-inline void xray(Position& pos, int colour, int square, u16 bit) {
-    AttackRecord& r = pos.attacks[colour][square];
+inline void updateXray(AttackRecord& r, u16 bit) {
     if constexpr (Add) {
         r.xrayWeight += 2;
         r.xrayAttackers |= bit;
         r.count += 1;
-        markChange(pos, colour, square);
     } else {
         r.xrayWeight -= 2;
         r.xrayAttackers &= ~bit;
         r.count -= 1;
-        markChange(pos, colour, square);
     }
+}
+
+// A leaper's or pawn's direct attack on a square that may be empty.
+template <bool Add>
+inline void direct(Position& pos, int colour, int square, u16 weight, u16 bit) {
+    updateDirect<Add>(pos.attacks[colour][square], weight, bit);
+    markChange<Add>(pos, colour, square);
 }
 
 // Does the piece on `square` carry a line of direction class `mask` on (x-ray)?
@@ -59,14 +69,20 @@ inline bool carriesLine(const Position& pos, int square, u8 mask) {
     return (kXrayClass[pos.pieceType[square]] & mask) != 0;
 }
 
+// The ray walks below test each square for a piece anyway; only there can a
+// hanging value change, so the empty squares of a ray need no marking at all.
+
 // X-rays along direction d starting after `square`: every square up to and
 // including the first occupied one that does not carry the line on.
 template <bool Add>
 inline void xrayRay(Position& pos, int colour, int square, int d, u16 bit) {
     const u8 mask = lineMask(d);
     for (int q = geometry.nextSquare[d][square]; q != NoSquare; q = geometry.nextSquare[d][q]) {
-        xray<Add>(pos, colour, q, bit);
-        if (pos.pieceType[q] && !carriesLine(pos, q, mask)) return;
+        updateXray<Add>(pos.attacks[colour][q], bit);
+        if (pos.pieceType[q]) {
+            markOccupied(pos, colour, q);
+            if (!carriesLine(pos, q, mask)) return;
+        }
     }
 }
 
@@ -76,8 +92,9 @@ template <bool Add>
 inline void sliderRay(Position& pos, int colour, int square, int d, u16 weight, u16 bit) {
     const u8 mask = lineMask(d);
     for (int q = geometry.nextSquare[d][square]; q != NoSquare; q = geometry.nextSquare[d][q]) {
-        direct<Add>(pos, colour, q, weight, bit);
+        updateDirect<Add>(pos.attacks[colour][q], weight, bit);
         if (pos.pieceType[q]) {
+            markOccupied<Add>(pos, colour, q);
             if (carriesLine(pos, q, mask)) xrayRay<Add>(pos, colour, q, d, bit);
             return;
         }
@@ -90,20 +107,12 @@ template <bool ToXray>
 inline void convertRay(Position& pos, int colour, int square, int d, u16 weight, u16 bit) {
     for (int q = geometry.nextSquare[d][square]; q != NoSquare; q = geometry.nextSquare[d][q]) {
         AttackRecord& r = pos.attacks[colour][q];
-        if constexpr (ToXray) {
-            r.weights -= weight;
-            r.attackers &= ~bit;
-            r.xrayWeight += 2;
-            r.xrayAttackers |= bit;
-            markChange(pos, colour, q);
-        } else {
-            r.xrayWeight -= 2;
-            r.xrayAttackers &= ~bit;
-            r.weights += weight;
-            r.attackers |= bit;
-            markChange(pos, colour, q);
+        updateDirect<!ToXray>(r, weight, bit);
+        updateXray<ToXray>(r, bit);
+        if (pos.pieceType[q]) {
+            markOccupied(pos, colour, q);
+            return;
         }
-        if (pos.pieceType[q]) return;
     }
 }
 

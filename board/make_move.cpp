@@ -179,6 +179,22 @@ inline void finishMove(Position& pos, int colour) {
 
 }  // namespace
 
+u32 keyHighAfter(const Position& pos, Move move) {
+    const int c = pos.sideToMove, o = c ^ 1;
+    const int from = moveFrom(move), to = moveTo(move), kind = moveKind(move);
+    if (kind == KindCastle) {
+        const CastlingSquares sq = castlingSquares(move);
+        return pos.keyHigh ^ pieceKey(c, King, sq.kingFrom).high ^ pieceKey(c, King, sq.kingTo).high ^
+               pieceKey(c, Rook, sq.rookFrom).high ^ pieceKey(c, Rook, sq.rookTo).high;
+    }
+    const int moving = pos.pieceType[from];
+    const int newType = isPromotion(move) ? kPromotionType[kind] : moving;
+    u32 key = pos.keyHigh ^ pieceKey(c, moving, from).high ^ pieceKey(c, newType, to).high;
+    if (pos.pieceType[to]) key ^= pieceKey(o, pos.pieceType[to], to).high;
+    if (kind == KindEnPassant) key ^= pieceKey(o, Pawn, enPassantVictim(c, to)).high;
+    return key;
+}
+
 void make(Position& pos, Move move) {
     const int c = pos.sideToMove, o = c ^ 1;
     const int from = moveFrom(move), to = moveTo(move), kind = moveKind(move);

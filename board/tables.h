@@ -1,4 +1,6 @@
 #pragma once
+#include <bit>
+
 #include "board/types.h"
 
 namespace zelmar {
@@ -38,13 +40,12 @@ constexpr u8 lineMovers(int direction) {
 // First pawn-capture direction per colour; the capture directions are it and the next.
 inline constexpr int kPawnCaptureDirection[2] = {4, 6};
 
-// Slot masks are at most 16 bits wide; walk them with the byte tables.
-inline int highestSlot(u32 mask) {
-    return (mask & 0xFF00) ? 8 + geometry.highestBit[mask >> 8] : geometry.highestBit[mask & 0xFF];
-}
-inline int lowestSlot(u32 mask) {
-    return (mask & 0xFF) ? geometry.lowestBit[mask & 0xFF] : 8 + geometry.lowestBit[(mask >> 8) & 0xFF];
-}
+// Slot masks are at most 16 bits wide. The highest and lowest slot are one bit-scan
+// instruction each, with no branch on which byte holds the bit (that branch follows
+// the board and mispredicts often). An empty mask gives the values the byte tables
+// give: slot 0 for the highest, slot 8 for the lowest.
+inline int highestSlot(u32 mask) { return 31 - std::countl_zero(mask | 1u); }
+inline int lowestSlot(u32 mask) { return mask ? std::countr_zero(mask) : 8; }
 inline int slotCount(u32 mask) {
     return geometry.bitCount[mask & 0xFF] + geometry.bitCount[(mask >> 8) & 0xFF];
 }

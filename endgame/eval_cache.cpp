@@ -46,6 +46,11 @@ EvalCacheEntry* evalCacheSlot(const Position& pos, int side) {
     return cache[side] ? cache[side] + (pos.keyHigh & (cacheEntries - 1)) : nullptr;
 }
 
+void prefetchEvalCacheSlot(u32 keyHigh, int side) {
+    // A compiler builtin, no operating-system call: a hint that never faults.
+    if (cache[side]) __builtin_prefetch(cache[side] + (keyHigh & (cacheEntries - 1)));
+}
+
 bool restoreCachedEvaluation(EvalCacheEntry& slot, const Position& pos, UndoEntry& entry) {
     const EvalCacheEntry seen = loadEntry(slot);
     if (!holdsKey(seen, pos.keyHigh, pos.keyLow)) return false;

@@ -17,6 +17,10 @@ void clearEvalCache();
 
 // The slot of the position with `side` to move; nullptr when there is no cache.
 EvalCacheEntry* evalCacheSlot(const Position& pos, int side);
+// Starts loading the slot of the position with upper key half `keyHigh` and `side`
+// to move into the processor cache without waiting for it, well before the
+// evaluation looks it up.
+void prefetchEvalCacheSlot(u32 keyHigh, int side);
 // When the slot holds the position: its static evaluation, flag bits, margin and
 // suggested move go into `entry` (flags are added) and the answer is true.
 bool restoreCachedEvaluation(EvalCacheEntry& slot, const Position& pos, UndoEntry& entry);

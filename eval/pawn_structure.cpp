@@ -105,7 +105,8 @@ struct ColourFrame {
     const AttackRecord* enemy;
     u32 counters[10];     // per file -1..8, what that file does for a pawn next to it
     u32 castling;         // files the unmoved king may still castle behind
-    int stormFiles;
+    int kingCentre;       // the own king's zone centre
+    int stormFiles;       // files whose pawns storm; none when the storm is off for this colour
     int stormShift;
 };
 
@@ -120,7 +121,7 @@ int kingShelter(const Position& pos, const ColourFrame& frame, const PawnFacts& 
         const int base = file >= kFileG ? pos.halfStage + 2 * pos.gameStage : 2 * pos.gameStage;
         shelter = base >> kEdgeDistance[pawn.rank];
     } else {
-        const int distance = kingSteps(pawn.square, zoneCentre(pos.kingSquare(frame.side.us)));
+        const int distance = kingSteps(pawn.square, frame.kingCentre);
         if (distance > 2) return 0;
         const int base = onWing(file) ? 3 * pos.gameStage : 2 * pos.gameStage;
         shelter = base >> (distance - 1 + kEdgeDistance[pawn.rank]);
@@ -209,7 +210,7 @@ int weakPawn(const Position& pos, const ColourFrame& frame, PawnFacts& pawn) {
 // by the own pieces left to join the attack.
 int pawnStorm(const Position& pos, const ColourFrame& frame, const PawnFacts& pawn) {
     const PawnSide& side = frame.side;
-    if (side.ownPoints <= 16 || frame.stormShift == kNoStorm || !(frame.stormFiles & (1 << pawn.file))) return 0;
+    if (!(frame.stormFiles & (1 << pawn.file))) return 0;
     const int scale = frame.stormShift + ((side.ownPoints - 17) >> 3);
     int v = -(2 << scale);
     if (pawn.rank <= 2) return v;
@@ -281,8 +282,18 @@ int scorePawn(Position& pos, const ColourFrame& frame, int square, u8* scratch) 
 
 // The sum over one colour's pawns, highest slot first, from that colour's side.
 int scoreColour(Position& pos, const PawnSide& side, u8* scratch) {
-    ColourFrame frame{side, pos.attacks[side.us], pos.attacks[side.them], {}, castlingFiles(pos, side.us),
-                      evalTables.stormFiles[side.us], evalTables.stormShift[side.us]};
+    // The king's zone centre and whether the storm is on at all are the same for
+    // every pawn of the colour: settled once here rather than per pawn.
+    const int stormShift = evalTables.stormShift[side.us];
+    const bool storming = side.ownPoints > 16 && stormShift != kNoStorm;
+    ColourFrame frame{side,
+                      pos.attacks[side.us],
+                      pos.attacks[side.them],
+                      {},
+                      castlingFiles(pos, side.us),
+                      zoneCentre(pos.kingSquare(side.us)),
+                      storming ? evalTables.stormFiles[side.us] : 0,
+                      stormShift};
     for (int i = 0; i < 10; ++i)
         frame.counters[i] = kNeighbourCounters[counterIndex(side.ownRanks[i], side.enemyRanks[i])];
 

@@ -108,6 +108,11 @@ TTEntry* tableBucket(const Position& pos, int side) {
     return tables[side] ? tables[side] + bucketStart(pos.keyHigh, entries, range) : nullptr;
 }
 
+void prefetchTableBucket(u32 keyHigh, int side) {
+    // A compiler builtin, no operating-system call: a hint that never faults.
+    if (tables[side]) __builtin_prefetch(tables[side] + bucketStart(keyHigh, entries, range));
+}
+
 namespace {
 
 // The slot of `side`'s array holding `pos` with a usable entry whose move fits

@@ -76,6 +76,10 @@ u32 currentGeneration();
 u32 hashfull();
 // The position's bucket of four entries for `side` to move; nullptr without a table.
 TTEntry* tableBucket(const Position& pos, int side);
+// Starts loading the bucket of the position with upper key half `keyHigh` and
+// `side` to move into the processor cache without waiting for it, so that main
+// memory is read while other work goes on and the probe later finds the line at hand.
+void prefetchTableBucket(u32 keyHigh, int side);
 
 // Locked entries for the position learning file.
 struct LockedEntry {

@@ -58,7 +58,9 @@ TEST_P(RandomGames, MakeAndUnmakeKeepEveryDerivedFieldExact) {
             takeBoardSnapshot(*before, pos);
             for (int i = 0; i < count; ++i) {
                 const Move m = pos.listStart[ply][i].move;
+                const u32 predictedKeyHigh = keyHighAfter(pos, m);
                 make(pos, m);
+                ASSERT_EQ(pos.keyHigh, predictedKeyHigh) << "key half foretold for " << moveName(m);
                 if (!leftKingAttacked(pos)) {
                     legal.push_back(m);
                     ASSERT_EQ(verifyPosition(pos), "") << GetParam() << " game " << game << " after " << moveName(m);
