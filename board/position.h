@@ -42,8 +42,9 @@ constexpr int kMoveStackSize = 3008;
 constexpr int kMaxPly = 64;
 
 // The whole board state of one thread. No bitboards: per colour 16 piece slots
-// with 16-bit slot masks, a mailbox and incrementally kept attack records.
-struct Position {
+// with 16-bit slot masks, a mailbox and incrementally kept attack records. Records
+// start on cache lines of their own: neighbouring records belong to different threads.
+struct alignas(64) Position {
     i32 sideToMove;
     UndoEntry* undoTop;
     i32 ply;

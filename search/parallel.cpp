@@ -22,14 +22,16 @@ namespace zelmar {
 
 namespace {
 
-struct ThreadSlot {
+// A thread's slot has a cache line of its own: an idle worker spins on its state
+// word, which must not be disturbed by the other threads' state changes.
+struct alignas(64) ThreadSlot {
     std::atomic<int> state{0};
     SplitPoint* splitPoint = nullptr;
+    Relaxed<int> openSplitPoints;   // written under the split lock, read by idle helpers
 };
 
 ThreadSlot slots[kMaxThreads];
 SplitPoint splitPoints[kMaxThreads][kSplitPointsPerThread];
-Relaxed<int> openSplitPoints[kMaxThreads];   // written under the split lock, read by idle helpers
 bool recordInUse[kPositionRecords];
 Mutex splitLock;
 AutoResetEvent wakeUp[kMaxThreads];
@@ -46,7 +48,7 @@ inline bool idle(int t) { return slots[t].state.load() < kThreadBusy; }
 // the helper's most recent split point.
 bool mayHelp(int helper, int caller) {
     if (activeThreads() == 2) return true;
-    const int open = openSplitPoints[helper];
+    const int open = slots[helper].openSplitPoints;
     if (open == 0) return true;
     return splitPoints[helper][open - 1].attached[caller];
 }
@@ -115,7 +117,7 @@ void splitPointSearch(SplitPoint& s, int t) {
                     entry->score = static_cast<i16>(kHashMoveScore + s.depth);
                     for (int other = 0; other < kMaxThreads; ++other)
                         if (other != t && (other == s.owner || s.attached[other]))
-                            stopFlags[other].store(true, std::memory_order_relaxed);
+                            setStopFlag(other, true);
                 }
             }
         }
@@ -125,7 +127,7 @@ void splitPointSearch(SplitPoint& s, int t) {
     s.lock.lock();
     if (t == s.owner && stopRequested(t))
         for (int other = 0; other < kMaxThreads; ++other)
-            if (s.attached[other]) stopFlags[other].store(true, std::memory_order_relaxed);
+            if (s.attached[other]) setStopFlag(other, true);
     --s.count;
     s.attached[t] = false;
     s.lock.unlock();
@@ -169,7 +171,7 @@ void workerLoop(int t, SplitPoint* waitingAt) {
 void startThreads() {
     workerCount = engineState.coreThreadsMaximum;
     for (int t = 1; t < workerCount; ++t) {
-        stopFlags[t].store(false);
+        setStopFlag(t, false);
         slots[t].state.store(0);
         workers[t].start([t] { workerLoop(t, nullptr); });
         while (!(slots[t].state.load() & kThreadRunning)) yieldThread();
@@ -207,7 +209,7 @@ void stopRunningSearch(StopReason reason) {
 void shutDownThreads() {
     exiting.store(true);
     for (int t = 1; t < workerCount; ++t) {
-        stopFlags[t].store(true);
+        setStopFlag(t, true);
         slots[t].state.fetch_or(kThreadWorkWaiting);
         wakeUp[t].set();
     }
@@ -220,12 +222,12 @@ bool split(Position& pos, int ply, int depth, int depthFraction, int& best, int&
            int& movesSearched, int& n, ScoredMove*& nextMove, ScoredMove* listEnd, int nullWindow, bool inCheck) {
     const int caller = pos.threadIndex;
     splitLock.lock();
-    if (stopRequested(caller) || !findHelper(caller) || openSplitPoints[caller] >= kSplitPointsPerThread) {
+    if (stopRequested(caller) || !findHelper(caller) || slots[caller].openSplitPoints >= kSplitPointsPerThread) {
         splitLock.unlock();
         return false;
     }
-    SplitPoint& s = splitPoints[caller][openSplitPoints[caller]];
-    ++openSplitPoints[caller];
+    SplitPoint& s = splitPoints[caller][slots[caller].openSplitPoints];
+    ++slots[caller].openSplitPoints;
     s.depth = depth;
     s.ply = ply;
     s.depthFraction = depthFraction;
@@ -264,7 +266,7 @@ bool split(Position& pos, int ply, int depth, int depthFraction, int& best, int&
     for (int t = 0; t < activeThreads(); ++t)
         if (s.attached[t]) {
             if (t == caller) slots[t].splitPoint = &s;
-            stopFlags[t].store(false, std::memory_order_relaxed);
+            setStopFlag(t, false);
             slots[t].state.fetch_or(kThreadBusy | kThreadWorkWaiting);
         }
     splitLock.unlock();
@@ -278,8 +280,8 @@ bool split(Position& pos, int ply, int depth, int depthFraction, int& best, int&
     n = s.n;
     movesSearched = s.movesSearched;
     slots[caller].state.fetch_or(kThreadBusy);
-    if (engineState.stopReason == 0) stopFlags[caller].store(false, std::memory_order_relaxed);
-    openSplitPoints[caller] += -1;
+    if (engineState.stopReason == 0) setStopFlag(caller, false);
+    slots[caller].openSplitPoints += -1;
     splitLock.unlock();
     return true;
 }

@@ -12,7 +12,9 @@ constexpr int kSplitPointsPerThread = 8;
 
 // A node whose remaining moves several threads search together. The owner's move
 // list is shared; each helper works on its own copy of the owner's position.
-struct SplitPoint {
+// Split points start on cache lines of their own: the threads of one split point
+// write its fields, those of a neighbouring split point must not feel it.
+struct alignas(64) SplitPoint {
     Position* records[kMaxThreads];
     int depth, ply, depthFraction, nullWindow;
     u32 nodeFlags;
