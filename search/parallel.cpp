@@ -33,7 +33,10 @@ struct alignas(64) ThreadSlot {
 ThreadSlot slots[kMaxThreads];
 SplitPoint splitPoints[kMaxThreads][kSplitPointsPerThread];
 bool recordInUse[kPositionRecords];
-Mutex splitLock;
+// Pairs idle threads with a node that splits; a line of its own, as every split
+// and every helper's return writes it.
+struct alignas(64) SplitLock : SpinLock {};
+SplitLock splitLock;
 AutoResetEvent wakeUp[kMaxThreads];
 Thread workers[kMaxThreads];
 std::atomic<bool> searchActive{false};

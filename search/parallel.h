@@ -28,7 +28,7 @@ struct alignas(64) SplitPoint {
     int recordIndex[kMaxThreads];
     int owner;
     std::atomic<bool> attached[kMaxThreads];
-    Mutex lock;
+    SpinLock lock;
 };
 
 // Thread state bits: runs its worker loop, attached to a split point, work waiting.
