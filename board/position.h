@@ -123,14 +123,15 @@ struct alignas(64) Position {
     int slotOf(int square) const;
 };
 
-// Bytes of the record that a worker copy takes over (everything before the move stack).
+// Bytes of the record before the move stack: the state a worker copy takes over.
 constexpr std::size_t kPositionCopyBytes = offsetof(Position, moveStack);
 
 // Re-point every internal reference of a record at its own arrays.
 void bindReferences(Position& pos);
 
-// Copy the state of `source` into a worker's record: every field up to the thread
-// index, references re-pointed, the current ply's list start kept at the same place.
+// Copy the state of `source` into a worker's record: every field before the move
+// stack except the undo entries above the current one, references re-pointed,
+// the current ply's list start kept at the same place.
 void copyForWorker(Position& worker, const Position& source, int threadIndex);
 
 }  // namespace zelmar
