@@ -203,7 +203,7 @@ int laterMove(Position& pos, int ply, int depth, int depthFraction, int alpha, i
     const bool hopeless = option(kOptionOptimisticSearch) && child.moveBalance < 0 && pos.tacticalSwing <= 0 &&
                           (!childInCheck || pos.attacks[side][pos.kingSquare(other)].attackers == pos.slotBit[to]);
     int v;
-    if (movesSearched >= 3 && nullWindow != 0 && successRatio[side][historyIndex(movedType, to)] < searchState.pruneThreshold &&
+    if (movesSearched >= 3 && nullWindow != 0 && moveStatistics[side][historyIndex(movedType, to)].ratio < searchState.pruneThreshold &&
         (lateQuiet || hopeless)) {
         child.flags |= kNodeReduced;
         if (depth - 1 < 2)
@@ -421,7 +421,7 @@ int search(Position& pos, int ply, int depth, int depthFraction, int alpha, int 
             if (futility) {
                 const bool prunable =
                     entry->score < kHashMoveScore && !forcingCode(fullCode(move)) &&
-                    successRatio[side][historyIndexOf(pos, move)] <= searchState.pruneThreshold && !pawnRunsFree(pos, side, from, to) &&
+                    moveStatistics[side][historyIndexOf(pos, move)].ratio <= searchState.pruneThreshold && !pawnRunsFree(pos, side, from, to) &&
                     !givesCheck(pos, move, side);
                 if (prunable) {
                     best = std::max(best, staticEval + futilityMargin);

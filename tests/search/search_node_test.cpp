@@ -155,7 +155,7 @@ TEST_F(SearchNode, SelectivityDecidesTheNullMove) {
 TEST_F(SearchNode, FutilityPrunesUpToTheThreshold) {
     for (const int threshold : {40, 39}) {
         Position& pos = enterNode("8/pk6/1p6/4q3/8/8/P7/1N5K b - - 0 1", {"b7c7"}, 2);
-        for (Relaxed<u8>& ratio : successRatio[White]) ratio = 40;
+        for (MoveStatistics& stats : moveStatistics[White]) stats.ratio = 40;
         searchState.pruneThreshold = threshold;
         const u64 before = nodeCounters[0].nodes;
         const int v = search(pos, 2, 1, 0, 0, 1, 0, 1);
@@ -176,7 +176,7 @@ TEST_F(SearchNode, LateQuietMovesAreReducedOnlyBelowTheThreshold) {
     for (const int threshold : {40, 41}) {
         Position& pos = enterNode("8/pk6/1p6/4q3/8/8/P7/1N5K b - - 0 1", {"b7c7"}, 2);
         setSelectivity(0);
-        for (Relaxed<u8>& ratio : successRatio[White]) ratio = 40;
+        for (MoveStatistics& stats : moveStatistics[White]) stats.ratio = 40;
         searchState.pruneThreshold = threshold;
         search(pos, 2, 3, 0, 0, 1, 0, 1);
 
