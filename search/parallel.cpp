@@ -94,7 +94,6 @@ void splitPointSearch(SplitPoint& s, int t) {
         ++s.nextMove;
         const ScoredMove picked = *entry;
         const int searchedBefore = s.movesSearched;
-        const int alpha = s.alpha, beta = s.beta;
         s.lock.unlock();
 
         const int movedType = pos.pieceType[moveFrom(picked.move)];
@@ -104,8 +103,8 @@ void splitPointSearch(SplitPoint& s, int t) {
             unmake(pos);
             continue;
         }
-        const int v = searchSplitMove(pos, s.ply, s.depth, s.depthFraction, alpha, beta, s.nodeFlags, s.nullWindow, searchedBefore,
-                                      s.inCheck, picked, movedType);
+        const int v = searchSplitMove(pos, s.ply, s.depth, s.depthFraction, s.alpha, s.beta, s.nodeFlags, s.nullWindow,
+                                      searchedBefore, s.inCheck, picked, movedType);
         const bool checks = (pos.undoTop->flags & kNodeInCheck) != 0;
 
         s.lock.lock();

@@ -21,7 +21,8 @@ struct alignas(64) SplitPoint {
     bool inCheck;
     ScoredMove* nextMove;
     ScoredMove* listEnd;
-    int alpha, beta, best;
+    Relaxed<int> alpha;             // written under the lock, read without it by the threads' child searches
+    int beta, best;
     int movesSearched;
     int n;
     std::atomic<int> count;         // threads working on it
