@@ -26,7 +26,7 @@ namespace {
 // word, which must not be disturbed by the other threads' state changes.
 struct alignas(64) ThreadSlot {
     std::atomic<int> state{0};
-    SplitPoint* splitPoint = nullptr;
+    SplitPoint* splitPoint = nullptr;   // the split point the thread works for now (none: the root's search)
     Relaxed<int> openSplitPoints;   // written under the split lock, read by idle helpers
 };
 
@@ -162,6 +162,9 @@ void workerLoop(int t, SplitPoint* waitingAt) {
                 recordInUse[s->recordIndex[t]] = false;
                 splitLock.unlock();
             }
+            // Back to the split point this thread waits at (none for an idle worker),
+            // before another thread may lend it out again.
+            slot.splitPoint = waitingAt;
             slot.state.fetch_and(~kThreadBusy);
         }
         if (waitingAt != nullptr && waitingAt->count == 0) return;
@@ -172,6 +175,7 @@ void workerLoop(int t, SplitPoint* waitingAt) {
 
 void startThreads() {
     workerCount = engineState.coreThreadsMaximum;
+    exiting.store(false);
     for (int t = 1; t < workerCount; ++t) {
         setStopFlag(t, false);
         slots[t].state.store(0);
@@ -220,6 +224,12 @@ void shutDownThreads() {
 
 bool helperAvailable(int caller) { return findHelper(caller); }
 
+bool cutoffAbove(const SplitPoint& s) {
+    for (const SplitPoint* above = s.parent; above != nullptr; above = above->parent)
+        if (above->alpha >= above->beta) return true;
+    return false;
+}
+
 bool split(Position& pos, int ply, int depth, int depthFraction, int& best, int& alpha, int beta, u32 nodeFlags,
            int& movesSearched, int& n, ScoredMove*& nextMove, ScoredMove* listEnd, int nullWindow, bool inCheck) {
     const int caller = pos.threadIndex;
@@ -245,6 +255,7 @@ bool split(Position& pos, int ply, int depth, int depthFraction, int& best, int&
     s.n = n;
     s.count = 0;
     s.owner = caller;
+    s.parent = slots[caller].splitPoint;
     for (auto& a : s.attached) a = false;
 
     for (int t = 0; t < activeThreads(); ++t) {
@@ -282,7 +293,11 @@ bool split(Position& pos, int ply, int depth, int depthFraction, int& best, int&
     n = s.n;
     movesSearched = s.movesSearched;
     slots[caller].state.fetch_or(kThreadBusy);
-    if (engineState.stopReason == 0) setStopFlag(caller, false);
+    slots[caller].splitPoint = s.parent;
+    // The stop raised by this split point's own cutoff ends here. One raised by a
+    // cutoff further up stays: the node above is void, and searching on would
+    // store bounds of half-searched nodes.
+    if (engineState.stopReason == 0 && !cutoffAbove(s)) setStopFlag(caller, false);
     slots[caller].openSplitPoints += -1;
     splitLock.unlock();
     return true;

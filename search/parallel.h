@@ -28,6 +28,9 @@ struct alignas(64) SplitPoint {
     std::atomic<int> count;         // threads working on it
     int recordIndex[kMaxThreads];
     int owner;
+    // The split point the owner worked for when it split (none at the root's
+    // search): a cutoff there or further up ends this split point's node too.
+    SplitPoint* parent;
     std::atomic<bool> attached[kMaxThreads];
     SpinLock lock;
 };
@@ -49,6 +52,11 @@ void stopAllThreads();
 void stopRunningSearch(StopReason reason);
 // Ends the worker threads at shut-down.
 void shutDownThreads();
+
+// Has a split point above `s` (its parent, the parent's parent, ...) had its
+// cutoff? Then the search below it is void, and the owner of `s` must keep its
+// stop flag when it leaves `s`.
+bool cutoffAbove(const SplitPoint& s);
 
 // Could another thread help the thread `caller` at a node now?
 bool helperAvailable(int caller);
