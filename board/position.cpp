@@ -34,9 +34,19 @@ void bindReferences(Position& pos) {
     pos.pawnFiles[1] = &pos.pawnFileBits[1][1];
 }
 
+// The copy below takes the undo stack apart from the fields around it.
+static_assert(offsetof(Position, evalUpper) == offsetof(Position, undo) + sizeof(Position::undo));
+
 void copyForWorker(Position& worker, const Position& source, int threadIndex) {
-    std::memcpy(static_cast<void*>(&worker), &source, kPositionCopyBytes);
+    // The copy is made under the split lock, so it takes only what the worker
+    // reads: of the undo stack the live entries, from the root's entry (the
+    // repetition test and the nodes' looks at their parent reach down to it) to
+    // the node's own; the entries above are written by make before anyone reads them.
     const int top = static_cast<int>(source.undoTop - source.undo);
+    std::memcpy(static_cast<void*>(&worker), &source, offsetof(Position, undo));
+    std::memcpy(static_cast<void*>(worker.undo), source.undo, (top + 1) * sizeof(UndoEntry));
+    std::memcpy(static_cast<void*>(&worker.evalUpper), &source.evalUpper,
+                kPositionCopyBytes - offsetof(Position, evalUpper));
     worker.undoTop = worker.undo + top;
     bindReferences(worker);
     worker.listStart[top] = worker.moveStack + (source.listStart[top] - source.moveStack);

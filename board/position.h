@@ -42,8 +42,9 @@ constexpr int kMoveStackSize = 3008;
 constexpr int kMaxPly = 64;
 
 // The whole board state of one thread. No bitboards: per colour 16 piece slots
-// with 16-bit slot masks, a mailbox and incrementally kept attack records.
-struct Position {
+// with 16-bit slot masks, a mailbox and incrementally kept attack records. Records
+// start on cache lines of their own: neighbouring records belong to different threads.
+struct alignas(64) Position {
     i32 sideToMove;
     UndoEntry* undoTop;
     i32 ply;
@@ -122,14 +123,15 @@ struct Position {
     int slotOf(int square) const;
 };
 
-// Bytes of the record that a worker copy takes over (everything before the move stack).
+// Bytes of the record before the move stack: the state a worker copy takes over.
 constexpr std::size_t kPositionCopyBytes = offsetof(Position, moveStack);
 
 // Re-point every internal reference of a record at its own arrays.
 void bindReferences(Position& pos);
 
-// Copy the state of `source` into a worker's record: every field up to the thread
-// index, references re-pointed, the current ply's list start kept at the same place.
+// Copy the state of `source` into a worker's record: every field before the move
+// stack except the undo entries above the current one, references re-pointed,
+// the current ply's list start kept at the same place.
 void copyForWorker(Position& worker, const Position& source, int threadIndex);
 
 }  // namespace zelmar

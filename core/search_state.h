@@ -4,8 +4,9 @@
 namespace zelmar {
 
 // What every search thread reads about the search in progress; written by the
-// main thread before the workers start, read-only while they search.
-struct SearchState {
+// main thread before the workers start, read-only while they search. It fills a
+// cache line of its own, so no variable written during the search shares it.
+struct alignas(64) SearchState {
     i32 drawScore[2];      // value of a draw for each colour (the draw value option, from the root side's view)
     i32 rootValueSum[2];   // the root position's value sums
     i32 iterationDepth;    // depth of the current iteration

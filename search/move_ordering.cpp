@@ -16,9 +16,7 @@
 
 namespace zelmar {
 
-Relaxed<u16> historyTries[2][384];
-Relaxed<u16> historySuccess[2][384];
-Relaxed<u8> successRatio[2][384];
+alignas(64) MoveStatistics moveStatistics[2][384];
 
 namespace {
 
@@ -35,17 +33,21 @@ inline int moveHistoryIndex(const Position& pos, Move move) {
 }
 
 // Adds `depth` to the tries (and, for the cut move, the successes) of one move,
-// halving the pair before it overflows, and refreshes its ratio.
+// halving the pair before it overflows, and refreshes its ratio. Values that stay
+// the same are not written again: the line is shared by all threads.
 void countTry(int side, int index, int depth, bool succeeded) {
-    int tries = historyTries[side][index] + depth;
-    int success = historySuccess[side][index] + (succeeded ? depth : 0);
+    MoveStatistics& stats = moveStatistics[side][index];
+    const int triesBefore = stats.tries, successBefore = stats.successes;
+    int tries = triesBefore + depth;
+    int success = successBefore + (succeeded ? depth : 0);
     if (tries >= kTriesLimit) {
         tries = (tries + 1) / 2;
         success = (success + 1) / 2;
     }
-    historyTries[side][index] = static_cast<u16>(tries);
-    historySuccess[side][index] = static_cast<u16>(success);
-    successRatio[side][index] = static_cast<u8>(std::min(255, success * 256 / tries));
+    if (tries != triesBefore) stats.tries = static_cast<u16>(tries);
+    if (success != successBefore) stats.successes = static_cast<u16>(success);
+    const u8 ratio = static_cast<u8>(std::min(255, success * 256 / tries));
+    if (ratio != stats.ratio) stats.ratio = ratio;
 }
 
 void clearRootKillers() { std::memset(rootPosition().killers, 0, sizeof(rootPosition().killers)); }
@@ -115,9 +117,9 @@ void clearOrderingStatistics() {
     for (int side = 0; side < 2; ++side)
         for (int i = 0; i < 384; ++i) {
             historyTable[side][i] = 0;
-            historyTries[side][i] = 1;
-            historySuccess[side][i] = 0;
-            successRatio[side][i] = 0;
+            moveStatistics[side][i].tries = 1;
+            moveStatistics[side][i].successes = 0;
+            moveStatistics[side][i].ratio = 0;
         }
     clearRootKillers();
 }
@@ -131,8 +133,9 @@ void ageOrderingStatistics(bool retainHash) {
     for (int side = 0; side < 2; ++side)
         for (int i = 0; i < 384; ++i) {
             historyTable[side][i] = static_cast<u16>(historyTable[side][i] >> 2);
-            historyTries[side][i] = static_cast<u16>((historyTries[side][i] + 3) / 4);
-            historySuccess[side][i] = static_cast<u16>((historySuccess[side][i] + 3) / 4);
+            MoveStatistics& stats = moveStatistics[side][i];
+            stats.tries = static_cast<u16>((stats.tries + 3) / 4);
+            stats.successes = static_cast<u16>((stats.successes + 3) / 4);
         }
     clearRootKillers();
 }

@@ -8,12 +8,17 @@ namespace zelmar {
 constexpr i16 kHashMoveScore = 32700;   // the table's move; + depth: a cutoff at that depth
 constexpr i16 kIllegalScore = -32768;
 
-// Statistics of quiet moves per mover colour and history index (the history score
+// Statistics of a quiet move per mover colour and history index (the history score
 // itself is historyTable of board/history.h): depth-weighted counts of tries in
 // nodes that ended in a quiet cutoff, and of cutoffs; their ratio x 256 (max 255).
-extern Relaxed<u16> historyTries[2][384];
-extern Relaxed<u16> historySuccess[2][384];
-extern Relaxed<u8> successRatio[2][384];
+// The three sit together in 8 bytes, so counting a try (which every thread does
+// at its cutoffs) writes one cache line, not three.
+struct alignas(8) MoveStatistics {
+    Relaxed<u16> tries;
+    Relaxed<u16> successes;
+    Relaxed<u8> ratio;
+};
+extern MoveStatistics moveStatistics[2][384];
 
 // After a node ended with the quiet move `cut` (code 0 or 1): killers of the ply,
 // history score, tries and successes; the quiet moves tried or skipped before it
@@ -24,7 +29,7 @@ void recordCutoff(Position& pos, int side, int ply, int depth, const ScoredMove*
 void rootBonus(const Position& pos, int side, Move move, int depth);
 // Adds `amount` to a history score, halving the tables of both colours past 60000.
 void addHistoryScore(int side, int index, int amount);
-// Fresh statistics (historyTries 1, others 0) and no killers at the root.
+// Fresh statistics (tries 1, others 0) and no killers at the root.
 void clearOrderingStatistics();
 // Start of a search: with Retain Hash the counts are quartered, else cleared.
 void ageOrderingStatistics(bool retainHash);

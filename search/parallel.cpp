@@ -22,16 +22,21 @@ namespace zelmar {
 
 namespace {
 
-struct ThreadSlot {
+// A thread's slot has a cache line of its own: an idle worker spins on its state
+// word, which must not be disturbed by the other threads' state changes.
+struct alignas(64) ThreadSlot {
     std::atomic<int> state{0};
-    SplitPoint* splitPoint = nullptr;
+    SplitPoint* splitPoint = nullptr;   // the split point the thread works for now (none: the root's search)
+    Relaxed<int> openSplitPoints;   // written under the split lock, read by idle helpers
 };
 
 ThreadSlot slots[kMaxThreads];
 SplitPoint splitPoints[kMaxThreads][kSplitPointsPerThread];
-Relaxed<int> openSplitPoints[kMaxThreads];   // written under the split lock, read by idle helpers
 bool recordInUse[kPositionRecords];
-Mutex splitLock;
+// Pairs idle threads with a node that splits; a line of its own, as every split
+// and every helper's return writes it.
+struct alignas(64) SplitLock : SpinLock {};
+SplitLock splitLock;
 AutoResetEvent wakeUp[kMaxThreads];
 Thread workers[kMaxThreads];
 std::atomic<bool> searchActive{false};
@@ -46,7 +51,7 @@ inline bool idle(int t) { return slots[t].state.load() < kThreadBusy; }
 // the helper's most recent split point.
 bool mayHelp(int helper, int caller) {
     if (activeThreads() == 2) return true;
-    const int open = openSplitPoints[helper];
+    const int open = slots[helper].openSplitPoints;
     if (open == 0) return true;
     return splitPoints[helper][open - 1].attached[caller];
 }
@@ -89,7 +94,6 @@ void splitPointSearch(SplitPoint& s, int t) {
         ++s.nextMove;
         const ScoredMove picked = *entry;
         const int searchedBefore = s.movesSearched;
-        const int alpha = s.alpha, beta = s.beta;
         s.lock.unlock();
 
         const int movedType = pos.pieceType[moveFrom(picked.move)];
@@ -99,8 +103,8 @@ void splitPointSearch(SplitPoint& s, int t) {
             unmake(pos);
             continue;
         }
-        const int v = searchSplitMove(pos, s.ply, s.depth, s.depthFraction, alpha, beta, s.nodeFlags, s.nullWindow, searchedBefore,
-                                      s.inCheck, picked, movedType);
+        const int v = searchSplitMove(pos, s.ply, s.depth, s.depthFraction, s.alpha, s.beta, s.nodeFlags, s.nullWindow,
+                                      searchedBefore, s.inCheck, picked, movedType);
         const bool checks = (pos.undoTop->flags & kNodeInCheck) != 0;
 
         s.lock.lock();
@@ -115,7 +119,7 @@ void splitPointSearch(SplitPoint& s, int t) {
                     entry->score = static_cast<i16>(kHashMoveScore + s.depth);
                     for (int other = 0; other < kMaxThreads; ++other)
                         if (other != t && (other == s.owner || s.attached[other]))
-                            stopFlags[other].store(true, std::memory_order_relaxed);
+                            setStopFlag(other, true);
                 }
             }
         }
@@ -125,7 +129,7 @@ void splitPointSearch(SplitPoint& s, int t) {
     s.lock.lock();
     if (t == s.owner && stopRequested(t))
         for (int other = 0; other < kMaxThreads; ++other)
-            if (s.attached[other]) stopFlags[other].store(true, std::memory_order_relaxed);
+            if (s.attached[other]) setStopFlag(other, true);
     --s.count;
     s.attached[t] = false;
     s.lock.unlock();
@@ -158,6 +162,9 @@ void workerLoop(int t, SplitPoint* waitingAt) {
                 recordInUse[s->recordIndex[t]] = false;
                 splitLock.unlock();
             }
+            // Back to the split point this thread waits at (none for an idle worker),
+            // before another thread may lend it out again.
+            slot.splitPoint = waitingAt;
             slot.state.fetch_and(~kThreadBusy);
         }
         if (waitingAt != nullptr && waitingAt->count == 0) return;
@@ -168,8 +175,9 @@ void workerLoop(int t, SplitPoint* waitingAt) {
 
 void startThreads() {
     workerCount = engineState.coreThreadsMaximum;
+    exiting.store(false);
     for (int t = 1; t < workerCount; ++t) {
-        stopFlags[t].store(false);
+        setStopFlag(t, false);
         slots[t].state.store(0);
         workers[t].start([t] { workerLoop(t, nullptr); });
         while (!(slots[t].state.load() & kThreadRunning)) yieldThread();
@@ -207,7 +215,7 @@ void stopRunningSearch(StopReason reason) {
 void shutDownThreads() {
     exiting.store(true);
     for (int t = 1; t < workerCount; ++t) {
-        stopFlags[t].store(true);
+        setStopFlag(t, true);
         slots[t].state.fetch_or(kThreadWorkWaiting);
         wakeUp[t].set();
     }
@@ -216,16 +224,22 @@ void shutDownThreads() {
 
 bool helperAvailable(int caller) { return findHelper(caller); }
 
+bool cutoffAbove(const SplitPoint& s) {
+    for (const SplitPoint* above = s.parent; above != nullptr; above = above->parent)
+        if (above->alpha >= above->beta) return true;
+    return false;
+}
+
 bool split(Position& pos, int ply, int depth, int depthFraction, int& best, int& alpha, int beta, u32 nodeFlags,
            int& movesSearched, int& n, ScoredMove*& nextMove, ScoredMove* listEnd, int nullWindow, bool inCheck) {
     const int caller = pos.threadIndex;
     splitLock.lock();
-    if (stopRequested(caller) || !findHelper(caller) || openSplitPoints[caller] >= kSplitPointsPerThread) {
+    if (stopRequested(caller) || !findHelper(caller) || slots[caller].openSplitPoints >= kSplitPointsPerThread) {
         splitLock.unlock();
         return false;
     }
-    SplitPoint& s = splitPoints[caller][openSplitPoints[caller]];
-    ++openSplitPoints[caller];
+    SplitPoint& s = splitPoints[caller][slots[caller].openSplitPoints];
+    ++slots[caller].openSplitPoints;
     s.depth = depth;
     s.ply = ply;
     s.depthFraction = depthFraction;
@@ -241,6 +255,7 @@ bool split(Position& pos, int ply, int depth, int depthFraction, int& best, int&
     s.n = n;
     s.count = 0;
     s.owner = caller;
+    s.parent = slots[caller].splitPoint;
     for (auto& a : s.attached) a = false;
 
     for (int t = 0; t < activeThreads(); ++t) {
@@ -264,7 +279,7 @@ bool split(Position& pos, int ply, int depth, int depthFraction, int& best, int&
     for (int t = 0; t < activeThreads(); ++t)
         if (s.attached[t]) {
             if (t == caller) slots[t].splitPoint = &s;
-            stopFlags[t].store(false, std::memory_order_relaxed);
+            setStopFlag(t, false);
             slots[t].state.fetch_or(kThreadBusy | kThreadWorkWaiting);
         }
     splitLock.unlock();
@@ -278,8 +293,12 @@ bool split(Position& pos, int ply, int depth, int depthFraction, int& best, int&
     n = s.n;
     movesSearched = s.movesSearched;
     slots[caller].state.fetch_or(kThreadBusy);
-    if (engineState.stopReason == 0) stopFlags[caller].store(false, std::memory_order_relaxed);
-    openSplitPoints[caller] += -1;
+    slots[caller].splitPoint = s.parent;
+    // The stop raised by this split point's own cutoff ends here. One raised by a
+    // cutoff further up stays: the node above is void, and searching on would
+    // store bounds of half-searched nodes.
+    if (engineState.stopReason == 0 && !cutoffAbove(s)) setStopFlag(caller, false);
+    slots[caller].openSplitPoints += -1;
     splitLock.unlock();
     return true;
 }

@@ -12,21 +12,27 @@ constexpr int kSplitPointsPerThread = 8;
 
 // A node whose remaining moves several threads search together. The owner's move
 // list is shared; each helper works on its own copy of the owner's position.
-struct SplitPoint {
+// Split points start on cache lines of their own: the threads of one split point
+// write its fields, those of a neighbouring split point must not feel it.
+struct alignas(64) SplitPoint {
     Position* records[kMaxThreads];
     int depth, ply, depthFraction, nullWindow;
     u32 nodeFlags;
     bool inCheck;
     ScoredMove* nextMove;
     ScoredMove* listEnd;
-    int alpha, beta, best;
+    Relaxed<int> alpha;             // written under the lock, read without it by the threads' child searches
+    int beta, best;
     int movesSearched;
     int n;
     std::atomic<int> count;         // threads working on it
     int recordIndex[kMaxThreads];
     int owner;
+    // The split point the owner worked for when it split (none at the root's
+    // search): a cutoff there or further up ends this split point's node too.
+    SplitPoint* parent;
     std::atomic<bool> attached[kMaxThreads];
-    Mutex lock;
+    SpinLock lock;
 };
 
 // Thread state bits: runs its worker loop, attached to a split point, work waiting.
@@ -46,6 +52,11 @@ void stopAllThreads();
 void stopRunningSearch(StopReason reason);
 // Ends the worker threads at shut-down.
 void shutDownThreads();
+
+// Has a split point above `s` (its parent, the parent's parent, ...) had its
+// cutoff? Then the search below it is void, and the owner of `s` must keep its
+// stop flag when it leaves `s`.
+bool cutoffAbove(const SplitPoint& s);
 
 // Could another thread help the thread `caller` at a node now?
 bool helperAvailable(int caller);

@@ -6,7 +6,8 @@ namespace zelmar {
 
 // Principal variations per thread and ply: line[ply] is the best line found
 // from the node at that ply, 0-terminated, bit 15 marking checking moves.
-struct PvTable {
+// Each thread's table starts on a cache line of its own.
+struct alignas(64) PvTable {
     Move line[kMaxPly + 2][kMaxPly + 2];
 };
 extern PvTable pvTables[kMaxThreads];

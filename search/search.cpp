@@ -192,8 +192,13 @@ bool nullMoveSettles(Position& pos, int ply, int depth, int depthFraction, int a
 // A move after the first, already made and classified: late quiet moves get a
 // reduced null-window look first; the null-window search follows, and a
 // principal-variation re-search when the result lands inside the window.
-int laterMove(Position& pos, int ply, int depth, int depthFraction, int alpha, int beta, u32 childFlags,
-              int nullWindow, int movesSearched, bool inCheck, Move move, int movedType) {
+// `nodeAlpha` is the node's alpha: a plain int in the node's own loop, or at a
+// split point the split point's, which other threads raise while this move is
+// searched. Each child search and each test of a child's value reads it afresh,
+// so a move that can no longer beat the node's best is not searched again.
+template <typename Alpha>
+int laterMove(Position& pos, int ply, int depth, int depthFraction, const Alpha& nodeAlpha, int beta,
+              u32 childFlags, int nullWindow, int movesSearched, bool inCheck, Move move, int movedType) {
     const int thread = pos.threadIndex;
     const int other = pos.sideToMove, side = other ^ 1;
     const int to = moveTo(move);
@@ -204,20 +209,22 @@ int laterMove(Position& pos, int ply, int depth, int depthFraction, int alpha, i
     const bool hopeless = option(kOptionOptimisticSearch) && child.moveBalance < 0 && pos.tacticalSwing <= 0 &&
                           (!childInCheck || pos.attacks[side][pos.kingSquare(other)].attackers == pos.slotBit[to]);
     int v;
-    if (movesSearched >= 3 && nullWindow != 0 && successRatio[side][historyIndex(movedType, to)] < searchState.pruneThreshold &&
+    if (movesSearched >= 3 && nullWindow != 0 && moveStatistics[side][historyIndex(movedType, to)].ratio < searchState.pruneThreshold &&
         (lateQuiet || hopeless)) {
         child.flags |= kNodeReduced;
+        const int alpha = nodeAlpha;
         if (depth - 1 < 2)
             v = -quiescence(pos, ply + 1, 0, -alpha - 1, -alpha, childFlags);
         else
             v = -search(pos, ply + 1, depth - 2, depthFraction, -alpha - 1, -alpha, childFlags, -nullWindow);
         child.flags &= ~kNodeReduced;
-        if (v <= alpha) return v;
+        if (v <= nodeAlpha) return v;
         child.flags |= kNodeHashOrResearch;
     }
     if (stopRequested(thread)) return 0;
+    const int alpha = nodeAlpha;
     v = -search(pos, ply + 1, depth - 1, depthFraction, -alpha - 1, -alpha, childFlags, -nullWindow);
-    if (v > alpha && v < beta) {
+    if (v > nodeAlpha && v < beta) {
         if (pos.tacticalSwing < 0) pos.tacticalSwing = 0;
         v = -search(pos, ply + 1, depth - 1, depthFraction, -beta, -v, childFlags, 0);
     }
@@ -226,8 +233,9 @@ int laterMove(Position& pos, int ply, int depth, int depthFraction, int alpha, i
 
 }  // namespace
 
-int searchSplitMove(Position& pos, int ply, int depth, int depthFraction, int alpha, int beta, u32 childFlags,
-                    int nullWindow, int movesSearched, bool inCheck, const ScoredMove& entry, int movedType) {
+int searchSplitMove(Position& pos, int ply, int depth, int depthFraction, const Relaxed<int>& alpha, int beta,
+                    u32 childFlags, int nullWindow, int movesSearched, bool inCheck, const ScoredMove& entry,
+                    int movedType) {
     const int side = pos.sideToMove ^ 1;
     if (pos.ply - pos.lastIrreversible > 3 && isRepetition(pos)) {
         pvLine(pos.threadIndex, ply + 1)[0] = 0;
@@ -428,7 +436,7 @@ int search(Position& pos, int ply, int depth, int depthFraction, int alpha, int 
             if (futility) {
                 const bool prunable =
                     entry->score < kHashMoveScore && !forcingCode(fullCode(move)) &&
-                    successRatio[side][historyIndexOf(pos, move)] <= searchState.pruneThreshold && !pawnRunsFree(pos, side, from, to) &&
+                    moveStatistics[side][historyIndexOf(pos, move)].ratio <= searchState.pruneThreshold && !pawnRunsFree(pos, side, from, to) &&
                     !givesCheck(pos, move, side);
                 if (prunable) {
                     best = std::max(best, staticEval + futilityMargin);

@@ -1,5 +1,6 @@
 #pragma once
 #include "board/position.h"
+#include "board/relaxed.h"
 
 namespace zelmar {
 
@@ -21,8 +22,11 @@ int quiescence(Position& pos, int ply, int qdepth, int alpha, int beta, u32 node
 void classify(Position& pos, int mover, int to, int alpha, int nullWindow);
 // A later move of a split node, made by a helping thread (or the owner) on its
 // own position: repetition, classification, reduced and null-window searches.
-int searchSplitMove(Position& pos, int ply, int depth, int depthFraction, int alpha, int beta, u32 childFlags,
-                    int nullWindow, int movesSearched, bool inCheck, const ScoredMove& entry, int movedType);
+// `alpha` is the split point's, read afresh for every child search and for the
+// tests on the children's values, as the other threads raise it meanwhile.
+int searchSplitMove(Position& pos, int ply, int depth, int depthFraction, const Relaxed<int>& alpha, int beta,
+                    u32 childFlags, int nullWindow, int movesSearched, bool inCheck, const ScoredMove& entry,
+                    int movedType);
 // The main thread's countdown to the periodic check, with the reports it allows.
 void pollIfDue();
 

@@ -2,14 +2,14 @@
 
 namespace zelmar {
 
-std::atomic<bool> stopFlags[kMaxThreads];
+StopFlag stopFlags[kMaxThreads];
 
 void raiseStopFlags() {
-    for (auto& flag : stopFlags) flag.store(true, std::memory_order_relaxed);
+    for (int t = 0; t < kMaxThreads; ++t) setStopFlag(t, true);
 }
 
 void clearStopFlags() {
-    for (auto& flag : stopFlags) flag.store(false, std::memory_order_relaxed);
+    for (int t = 0; t < kMaxThreads; ++t) setStopFlag(t, false);
 }
 
 }  // namespace zelmar

@@ -30,7 +30,13 @@ u32 range;
 u32 budgetKb;
 u32 tableKb;
 u8 generation;
-u32 filledSlots;   // slots claimed in this search, for hashfull
+// Slots claimed in this search, for hashfull. Most stores count one while the
+// table fills, so the count fills a cache line of its own: the layout above is
+// read by every probe of every thread and must not lose its line at each store.
+struct alignas(64) FillCount {
+    u32 slots;
+};
+FillCount filled;
 
 u32 flagsWord(u32 wordA) { return wordA & kFlagsWordMask; }
 u32 generationOf(u32 wordA) { return wordA & kGenerationMask; }
@@ -38,7 +44,7 @@ bool isLocked(u32 wordA) { return (wordA & kTableLocked) != 0; }
 
 // A statistic only: threads may lose an increment, but each read and write is whole.
 void countFilledSlot() {
-    std::atomic_ref<u32> count(filledSlots);
+    std::atomic_ref<u32> count(filled.slots);
     count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
@@ -233,15 +239,15 @@ void clearTable(bool keepLocked) {
 
 void newTableSearch() {
     generation = generation >= 7 ? 1 : generation + 1;
-    filledSlots = 31;
+    filled.slots = 31;
 }
 
 u32 currentGeneration() { return generation; }
 
 u32 hashfull() {
     if (tableKb == 0) return 0;
-    const u32 filled = std::atomic_ref<u32>(filledSlots).load(std::memory_order_relaxed);
-    return static_cast<u32>(u64{filled} * 1000 / (u64{tableKb} * 64));
+    const u32 claimed = std::atomic_ref<u32>(filled.slots).load(std::memory_order_relaxed);
+    return static_cast<u32>(u64{claimed} * 1000 / (u64{tableKb} * 64));
 }
 
 void forEachLockedEntry(const std::function<void(int side, const LockedEntry&)>& visit) {

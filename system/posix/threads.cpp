@@ -21,16 +21,6 @@ void Thread::join() {
 
 void yieldThread() { std::this_thread::yield(); }
 
-struct Mutex::Native {
-    std::mutex mutex;
-};
-
-Mutex::Mutex() : native_(std::make_unique<Native>()) {}
-Mutex::~Mutex() = default;
-
-void Mutex::lock() { native_->mutex.lock(); }
-void Mutex::unlock() { native_->mutex.unlock(); }
-
 struct AutoResetEvent::Native {
     std::mutex mutex;
     std::condition_variable changed;

@@ -35,16 +35,6 @@ void Thread::join() {
 
 void yieldThread() { SwitchToThread(); }
 
-struct Mutex::Native {
-    CRITICAL_SECTION section;
-};
-
-Mutex::Mutex() : native_(std::make_unique<Native>()) { InitializeCriticalSection(&native_->section); }
-Mutex::~Mutex() { DeleteCriticalSection(&native_->section); }
-
-void Mutex::lock() { EnterCriticalSection(&native_->section); }
-void Mutex::unlock() { LeaveCriticalSection(&native_->section); }
-
 struct AutoResetEvent::Native {
     HANDLE handle;
 };

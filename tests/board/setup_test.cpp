@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <utility>
+
 #include "board/castling.h"
 #include "board/keys.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
+#include "board/repetition.h"
 #include "board/setup.h"
 #include "board/verify.h"
 #include "tests/board/board_fixture.h"
@@ -163,6 +167,26 @@ TEST(WorkerCopy, CopyIsSelfContained) {
     EXPECT_EQ(verifyPosition(worker), "");
     EXPECT_EQ(root.keyLow, rootKey);
     EXPECT_EQ(verifyPosition(root), "");
+}
+
+// The copy takes only the live undo entries: whatever the record held before,
+// the worker finds a repetition whose first occurrence lies below the node it was
+// copied at, and unmakes back to the root exactly.
+TEST(WorkerCopy, LiveHistoryIsEnoughForRepetitionAndUnmake) {
+    Position& root = testing::setUpFen("4k3/8/8/8/8/8/4P3/4K1N1 w - - 0 1");
+    const u32 startKey = root.keyLow;
+    for (const auto& [from, to] : {std::pair{"g1", "f3"}, {"e8", "d8"}, {"f3", "g1"}, {"d8", "e8"}})
+        make(root, makeMove(sq(from), sq(to), KindQuiet));
+    ASSERT_EQ(root.keyLow, startKey);
+    Position& worker = positions[4];
+    std::memset(static_cast<void*>(&worker), 0xA5, kPositionCopyBytes);   // stale data of an earlier search
+    copyForWorker(worker, root, 4);
+    make(worker, makeMove(sq("g1"), sq("f3"), KindQuiet));
+    EXPECT_TRUE(isRepetition(worker)) << "the same position stood four plies before the copy";
+    for (int i = 0; i < 5; ++i) unmake(worker);
+    EXPECT_EQ(worker.keyLow, startKey);
+    EXPECT_EQ(worker.undoTop, worker.undo);
+    EXPECT_EQ(verifyPosition(worker), "");
 }
 
 }  // namespace

@@ -60,28 +60,28 @@ TEST_F(OrderingStatistics, DepthFiveCutoffCreditsTheCutAndChargesEarlierQuietMov
 
     const int cut = index("g1", "f3");
     EXPECT_EQ(historyTable[White][cut], 25);
-    EXPECT_EQ(historyTries[White][cut], 1 + 5);
-    EXPECT_EQ(historySuccess[White][cut], 5);
-    EXPECT_EQ(successRatio[White][cut], 5 * 256 / 6);
+    EXPECT_EQ(moveStatistics[White][cut].tries, 1 + 5);
+    EXPECT_EQ(moveStatistics[White][cut].successes, 5);
+    EXPECT_EQ(moveStatistics[White][cut].ratio, 5 * 256 / 6);
     EXPECT_EQ(pos->killers[0][ply], cut);
     EXPECT_EQ(pos->killers[1][ply], 77);
 
     for (const char* fromTo : {"a2a3", "b1c3"}) {
         const int i = index(std::string(fromTo, 2).c_str(), fromTo + 2);
-        EXPECT_EQ(historyTries[White][i], 6) << fromTo;
-        EXPECT_EQ(historySuccess[White][i], 0) << fromTo;
+        EXPECT_EQ(moveStatistics[White][i].tries, 6) << fromTo;
+        EXPECT_EQ(moveStatistics[White][i].successes, 0) << fromTo;
         EXPECT_EQ(historyTable[White][i], 0) << fromTo;
     }
     for (const char* fromTo : {"e2d3", "h2h3", "d2d4", "c2c3"})
-        EXPECT_EQ(historyTries[White][index(std::string(fromTo, 2).c_str(), fromTo + 2)], 1) << fromTo;
-    EXPECT_EQ(historyTries[Black][cut], 1);  // the other colour's table is untouched
+        EXPECT_EQ(moveStatistics[White][index(std::string(fromTo, 2).c_str(), fromTo + 2)].tries, 1) << fromTo;
+    EXPECT_EQ(moveStatistics[Black][cut].tries, 1);  // the other colour's table is untouched
 }
 
 TEST_F(OrderingStatistics, CaptureCutIsNotRecorded) {
     const std::vector<ScoredMove> list = {{move("a2", "a3"), -30000}, {move("e2", "d3", KindCapture), 32705}};
     recordCutoff(*pos, White, 2, 5, &list[1], &list[0]);
-    EXPECT_EQ(historyTries[White][index("a2", "a3")], 1);
-    EXPECT_EQ(historyTries[White][index("e2", "d3")], 1);
+    EXPECT_EQ(moveStatistics[White][index("a2", "a3")].tries, 1);
+    EXPECT_EQ(moveStatistics[White][index("e2", "d3")].tries, 1);
     EXPECT_EQ(pos->killers[0][2], 0);
 }
 
@@ -99,30 +99,30 @@ TEST_F(OrderingStatistics, KillersShiftOnlyForANewMove) {
 
 TEST_F(OrderingStatistics, FirstCutAfterAClearGivesRatioHalf) {
     const int i = index("g1", "f3");
-    EXPECT_EQ(historyTries[White][i], 1);
-    EXPECT_EQ(successRatio[White][i], 0);
+    EXPECT_EQ(moveStatistics[White][i].tries, 1);
+    EXPECT_EQ(moveStatistics[White][i].ratio, 0);
     const ScoredMove cut[] = {{move("g1", "f3"), 32701}};
     recordCutoff(*pos, White, 1, 1, cut, cut);
-    EXPECT_EQ(successRatio[White][i], 128);
+    EXPECT_EQ(moveStatistics[White][i].ratio, 128);
 }
 
 // Near overflow both counts are halved; a move that always cut then has the
 // ratio 255, which a byte can hold, not 256.
 TEST_F(OrderingStatistics, HalvedCountsOfAnAlwaysCuttingMoveGiveRatio255) {
     const int i = index("g1", "f3"), j = index("a2", "a3");
-    historyTries[White][i] = 65465;
-    historySuccess[White][i] = 65464;
-    historyTries[White][j] = 65469;
-    historySuccess[White][j] = 40000;
+    moveStatistics[White][i].tries = 65465;
+    moveStatistics[White][i].successes = 65464;
+    moveStatistics[White][j].tries = 65469;
+    moveStatistics[White][j].successes = 40000;
     const ScoredMove list[] = {{move("a2", "a3"), -30000}, {move("g1", "f3"), 32705}};
     recordCutoff(*pos, White, 1, 5, &list[1], &list[0]);
-    EXPECT_EQ(historyTries[White][i], 32735);
-    EXPECT_EQ(historySuccess[White][i], 32735);
-    EXPECT_EQ(successRatio[White][i], 255);
+    EXPECT_EQ(moveStatistics[White][i].tries, 32735);
+    EXPECT_EQ(moveStatistics[White][i].successes, 32735);
+    EXPECT_EQ(moveStatistics[White][i].ratio, 255);
     // An earlier move's pair is halved the same way when its tries run over.
-    EXPECT_EQ(historyTries[White][j], (65474 + 1) / 2);
-    EXPECT_EQ(historySuccess[White][j], 20000);
-    EXPECT_EQ(successRatio[White][j], 20000 * 256 / 32737);
+    EXPECT_EQ(moveStatistics[White][j].tries, (65474 + 1) / 2);
+    EXPECT_EQ(moveStatistics[White][j].successes, 20000);
+    EXPECT_EQ(moveStatistics[White][j].ratio, 20000 * 256 / 32737);
 }
 
 // Past 60000 the whole table of both colours is halved, rounding up, the entry
@@ -160,15 +160,15 @@ TEST_F(OrderingStatistics, AgingQuartersOrClears) {
     for (const bool retain : {true, false}) {
         SCOPED_TRACE(retain ? "retain" : "clear");
         historyTable[Black][i] = 4003;
-        historyTries[Black][i] = 4001;
-        historySuccess[Black][i] = 2;
-        successRatio[Black][i] = 99;
+        moveStatistics[Black][i].tries = 4001;
+        moveStatistics[Black][i].successes = 2;
+        moveStatistics[Black][i].ratio = 99;
         rootPosition().killers[1][7] = 12;
         ageOrderingStatistics(retain);
         EXPECT_EQ(historyTable[Black][i], retain ? 1000 : 0);
-        EXPECT_EQ(historyTries[Black][i], retain ? 1001 : 1);
-        EXPECT_EQ(historySuccess[Black][i], retain ? 1 : 0);
-        EXPECT_EQ(successRatio[Black][i], retain ? 99 : 0);
+        EXPECT_EQ(moveStatistics[Black][i].tries, retain ? 1001 : 1);
+        EXPECT_EQ(moveStatistics[Black][i].successes, retain ? 1 : 0);
+        EXPECT_EQ(moveStatistics[Black][i].ratio, retain ? 99 : 0);
         EXPECT_EQ(rootPosition().killers[1][7], 0);
     }
 }

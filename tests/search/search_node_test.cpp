@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -17,9 +18,11 @@
 #include "search/node_helpers.h"
 #include "search/pv.h"
 #include "search/search.h"
+#include "search/search_events.h"
 #include "search/stop_flags.h"
 #include "search/time_manager.h"
 #include "tests/search/search_fixture.h"
+#include "tests/support/chess_text.h"
 
 namespace zelmar {
 namespace {
@@ -155,7 +158,7 @@ TEST_F(SearchNode, SelectivityDecidesTheNullMove) {
 TEST_F(SearchNode, FutilityPrunesUpToTheThreshold) {
     for (const int threshold : {40, 39}) {
         Position& pos = enterNode("8/pk6/1p6/4q3/8/8/P7/1N5K b - - 0 1", {"b7c7"}, 2);
-        for (Relaxed<u8>& ratio : successRatio[White]) ratio = 40;
+        for (MoveStatistics& stats : moveStatistics[White]) stats.ratio = 40;
         searchState.pruneThreshold = threshold;
         const u64 before = nodeCounters[0].nodes;
         const int v = search(pos, 2, 1, 0, 0, 1, 0, 1);
@@ -176,7 +179,7 @@ TEST_F(SearchNode, LateQuietMovesAreReducedOnlyBelowTheThreshold) {
     for (const int threshold : {40, 41}) {
         Position& pos = enterNode("8/pk6/1p6/4q3/8/8/P7/1N5K b - - 0 1", {"b7c7"}, 2);
         setSelectivity(0);
-        for (Relaxed<u8>& ratio : successRatio[White]) ratio = 40;
+        for (MoveStatistics& stats : moveStatistics[White]) stats.ratio = 40;
         searchState.pruneThreshold = threshold;
         search(pos, 2, 3, 0, 0, 1, 0, 1);
 
@@ -200,6 +203,60 @@ TEST_F(SearchNode, LateQuietMovesAreReducedOnlyBelowTheThreshold) {
             EXPECT_EQ(reduced, static_cast<int>(depths.size()) - 3);
         }
     }
+}
+
+// Stands in for another thread that merges a better move at a split point while
+// this thread still searches its own: the first node that polls the clock raises
+// the split point's alpha.
+Relaxed<int>* alphaToRaise = nullptr;
+constexpr int kRaisedAlpha = 999;
+void raiseAlphaOnce(u32) {
+    if (alphaToRaise) *alphaToRaise = kRaisedAlpha;
+    alphaToRaise = nullptr;
+}
+
+// A late quiet move of a split point (window -1000..1000) is searched while the
+// split point's alpha is raised to 999 from inside its first child search. The
+// decisions on that child's value read the split point's alpha as it is then: a
+// reduced search that beat -1000 but not 999 ends the move (no search at full
+// depth: no re-search mark), and a null-window value between them is not searched
+// again with the full window (the child never becomes a principal node). Without
+// the raise, both go on.
+TEST_F(SearchNode, SplitMoveDecidesOnTheSplitPointsCurrentAlpha) {
+    struct Case {
+        int movesSearched;   // 3: a reduced search comes first
+        bool raise;
+        u32 childMark;       // what the child's entry shows when the move went on
+        bool wentOn;
+    };
+    const Case cases[] = {
+        {1, false, kNodePrincipal, true},      {1, true, kNodePrincipal, false},
+        {3, false, kNodeHashOrResearch, true}, {3, true, kNodeHashOrResearch, false},
+    };
+    const SearchEvents events = searchEvents;
+    searchEvents.whileSearching = raiseAlphaOnce;
+    for (const Case& c : cases) {
+        Position& pos = enterNode("rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2", {"b8c6"}, 2);
+        searchClock.deadline = INT64_MAX / 2;
+        searchState.pruneThreshold = 128;
+        for (MoveStatistics& stats : moveStatistics[White]) stats.ratio = 0;
+        generateAll(pos, White, 2, kModeFullWidth);   // the split node's list, as its owner made it
+        const ScoredMove entry{findLegalMove(pos, testing::sq("a2"), testing::sq("a3"), 0), 0};
+        ASSERT_NE(entry.move, 0);
+        const int movedType = pos.pieceType[moveFrom(entry.move)];
+        Relaxed<int> alpha = -1000;
+        alphaToRaise = c.raise ? &alpha : nullptr;
+        make(pos, entry.move);
+        searchClock.pollCountdown = 1;   // the first node below polls
+        const int v = searchSplitMove(pos, 2, 4, 0, alpha, 1000, 0, 1, c.movesSearched, false, entry, movedType);
+        EXPECT_EQ((pos.undoTop->flags & c.childMark) != 0, c.wentOn) << c.movesSearched << " " << c.raise;
+        EXPECT_GT(v, -1000) << c.movesSearched << " " << c.raise;
+        if (c.raise) {
+            EXPECT_LE(v, kRaisedAlpha) << c.movesSearched;
+        }
+        unmake(pos);
+    }
+    searchEvents = events;
 }
 
 // White, a queen up, answers the knight check Ng3+. When White has been in check

@@ -43,18 +43,20 @@ TEST(AutoResetEvent, EachSignalReleasesOneWaitAndSignalsDoNotAddUp) {
     EXPECT_TRUE(released);
 }
 
-TEST(Mutex, KeepsConcurrentUpdatesApart) {
+// More threads than this machine's two processors: a holder gets descheduled
+// while the others wait, which the waiters' yield must get past.
+TEST(SpinLock, KeepsConcurrentUpdatesApart) {
     constexpr int kThreads = 4;
     constexpr int kRounds = 200000;
-    Mutex mutex;
+    SpinLock lock;
     long counter = 0;
     Thread threads[kThreads];
     for (Thread& thread : threads) {
         thread.start([&] {
             for (int i = 0; i < kRounds; ++i) {
-                mutex.lock();
+                lock.lock();
                 counter = counter + 1;
-                mutex.unlock();
+                lock.unlock();
             }
         });
     }
