@@ -25,9 +25,9 @@ inline void xorPieceKey(Position& pos, int colour, int type, int square) {
     pos.keyHigh ^= key.high;
 }
 
-inline void dropHanging(Position& pos, int colour, int square) {
+inline void dropHanging(Position& pos, UndoEntry& e, int colour, int square) {
     pos.hangSum[colour] -= pos.hanging[square];
-    pos.hanging[square] = 0;
+    writeHanging(pos, e, square, 0);
     pos.threatened[colour] &= ~pos.slotBit[square];
 }
 
@@ -105,7 +105,6 @@ void castle(Position& pos, int colour, const CastlingSquares& sq, bool forward) 
     const int kingFrom = forward ? sq.kingFrom : sq.kingTo, kingTo = forward ? sq.kingTo : sq.kingFrom;
     const int rookFrom = forward ? sq.rookFrom : sq.rookTo, rookTo = forward ? sq.rookTo : sq.rookFrom;
     const int rookSlot = pos.slotOf(rookFrom);
-    dropHanging(pos, colour, rookFrom);
     removeAttacks(pos, colour, King, kingFrom);
     removeAttacks(pos, colour, Rook, rookFrom);
     liftPiece(pos, kingFrom);
@@ -120,7 +119,6 @@ void castle(Position& pos, int colour, const CastlingSquares& sq, bool forward) 
     }
     addAttacks(pos, colour, King, kingTo);
     addAttacks(pos, colour, Rook, rookTo);
-    markIfAttacked(pos, colour, rookTo);
     if (forward) {
         pos.movedCount[kingTo] = pos.movedCount[rookTo] = 1;
     } else {
@@ -132,7 +130,7 @@ inline int enPassantVictim(int colour, int to) { return colour == White ? to - 8
 
 void captureEnPassant(Position& pos, int colour, int to, UndoEntry& e) {
     const int them = colour ^ 1, square = enPassantVictim(colour, to);
-    dropHanging(pos, them, square);
+    dropHanging(pos, e, them, square);
     removeAttacks(pos, them, Pawn, square);
     pos.liveSlots[them] ^= pos.slotBit[square];
     e.capturedSlot = static_cast<u16>(pos.slotBit[square]);
@@ -151,7 +149,6 @@ void restoreEnPassant(Position& pos, int colour, int to, const UndoEntry& e) {
     pos.valueSum[them] += kExchangeValue[Pawn];
     pos.material[them] += kSignatureIncrement[Pawn];
     setPawnFileBit(pos, them, square, true);
-    markIfAttacked(pos, them, square);
 }
 
 // Castling rights lapse on the first move of the king or of a castling rook; an
@@ -171,10 +168,26 @@ void dropCastlingRights(Position& pos, int colour, int from) {
     }
 }
 
-inline void finishMove(Position& pos, int colour) {
-    if (pos.dirty[0] | pos.dirty[1]) recomputeHanging(pos);
+inline void finishMove(Position& pos, UndoEntry& e, int colour) {
+    if (pos.dirty[0] | pos.dirty[1]) recomputeHanging(pos, e);
     pos.sideToMove = colour;
     std::swap(pos.ownAttacks, pos.oppAttacks);
+}
+
+// Put back the hanging values, sums and threatened masks that make overwrote,
+// newest first so that a square written twice ends with its value from before the
+// move. The dirty marks the attack updates of unmake left are void then.
+inline void restoreHanging(Position& pos, const UndoEntry& e) {
+    if (e.hangLogLength == kNoHangLog) {
+        rebuildHanging(pos);
+        return;
+    }
+    for (int i = e.hangLogLength; i-- > 0;) pos.hanging[e.hangLogSquare[i]] = e.hangLogValue[i] << 3;
+    for (int c = 0; c < 2; ++c) {
+        pos.hangSum[c] = e.hangSumBefore[c];
+        pos.threatened[c] = e.threatenedBefore[c];
+    }
+    pos.dirty[0] = pos.dirty[1] = 0;
 }
 
 }  // namespace
@@ -220,21 +233,27 @@ void make(Position& pos, Move move) {
     e.capturedSlot = 0;
     e.capturedType = 0;
     pos.dirty[0] = pos.dirty[1] = 0;
-    pos.savedHangSum[0] = pos.hangSum[0];
-    pos.savedHangSum[1] = pos.hangSum[1];
+    e.hangLogLength = 0;
+    for (int side = 0; side < 2; ++side) {
+        e.hangSumBefore[side] = pos.hangSum[side];
+        e.threatenedBefore[side] = static_cast<u16>(pos.threatened[side]);
+    }
 
     if (kind == KindCastle) {
-        castle(pos, c, castlingSquares(move), true);
+        const CastlingSquares sq = castlingSquares(move);
+        dropHanging(pos, e, c, sq.rookFrom);
+        castle(pos, c, sq, true);
+        markIfAttacked(pos, c, sq.rookTo);
         pos.lastGain = 64;
     } else {
-        dropHanging(pos, c, from);
+        dropHanging(pos, e, c, from);
         const int captured = pos.pieceType[to];
         const int moving = pos.pieceType[from];
         const int newType = isPromotion(move) ? kPromotionType[kind] : moving;
         removeAttacks(pos, c, moving, from);
         e.capturedType = static_cast<u8>(captured);
         if (captured) {
-            dropHanging(pos, o, to);
+            dropHanging(pos, e, o, to);
             removeAttacks(pos, o, captured, to);
             if (captured != newType) changeClassBoth(pos, to, kXrayClass[captured], kXrayClass[newType]);
             e.capturedSlot = static_cast<u16>(pos.slotBit[to]);
@@ -295,13 +314,12 @@ void make(Position& pos, Move move) {
     }
 
     e.flags = pos.attacks[c][pos.kingSquare(o)].weights ? kNodeInCheck : 0u;
-    finishMove(pos, o);
+    finishMove(pos, e, o);
     ZELMAR_DEBUG_ONLY(checkPosition(pos, "make", move));
 }
 
 void unmake(Position& pos) {
     std::swap(pos.ownAttacks, pos.oppAttacks);
-    pos.dirty[0] = pos.dirty[1] = 0;
     const UndoEntry& e = *pos.undoTop;
     const Move move = e.move;
     const int o = pos.sideToMove, c = o ^ 1;
@@ -312,7 +330,6 @@ void unmake(Position& pos) {
     } else {
         pos.movedCount[from] = static_cast<u8>(pos.movedCount[to] - 1);
         pos.movedCount[to] = e.toMovedCount;
-        dropHanging(pos, c, to);
         const int newType = pos.pieceType[to];
         removeAttacks(pos, c, newType, to);
         const int oldType = isPromotion(move) ? Pawn : newType;
@@ -355,8 +372,6 @@ void unmake(Position& pos) {
             openLinesBoth(pos, to, kXrayClass[newType]);
         }
         addAttacks(pos, c, oldType, from);
-        pos.dirty[c] &= ~s;
-        markIfAttacked(pos, c, from);
     }
 
     pos.enPassant = e.enPassantBefore;
@@ -367,7 +382,7 @@ void unmake(Position& pos) {
     --pos.ply;
     --pos.undoTop;
     pos.lastTo = moveTo(pos.undoTop->move);
-    if (pos.dirty[0] | pos.dirty[1]) recomputeHanging(pos);
+    restoreHanging(pos, e);
     pos.sideToMove = c;
     ZELMAR_DEBUG_ONLY(checkPosition(pos, "unmake", move));
     ZELMAR_DEBUG_ONLY(checkBoardRestored(pos, "unmake"));
