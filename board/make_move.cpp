@@ -67,16 +67,18 @@ void changePromotionMasks(Position& pos, int colour, int type, u32 slotBit, bool
 }
 
 // Take a piece off its square, opening the lines through it.
+template <bool Mark>
 inline void liftPiece(Position& pos, int square) {
     const u8 cls = kXrayClass[pos.pieceType[square]];
     pos.pieceType[square] = NoPiece;
     pos.pieceColour[square] = NoColour;
-    openLinesBoth(pos, square, cls);
+    openLinesBoth<Mark>(pos, square, cls);
 }
 
 // Put a piece on an empty square, closing the lines through it.
+template <bool Mark>
 inline void placePiece(Position& pos, int colour, int type, int slot, int square) {
-    closeLinesBoth(pos, square, kXrayClass[type]);
+    closeLinesBoth<Mark>(pos, square, kXrayClass[type]);
     pos.pieceType[square] = static_cast<u8>(type);
     pos.pieceColour[square] = static_cast<u8>(colour);
     pos.slotBit[square] = 1u << slot;
@@ -101,25 +103,28 @@ CastlingSquares castlingSquares(Move move) {
 
 // King and rook change places. Both are lifted before either is put down, so
 // Chess960 set-ups where origin and destination squares overlap need no special case.
-void castle(Position& pos, int colour, const CastlingSquares& sq, bool forward) {
-    const int kingFrom = forward ? sq.kingFrom : sq.kingTo, kingTo = forward ? sq.kingTo : sq.kingFrom;
-    const int rookFrom = forward ? sq.rookFrom : sq.rookTo, rookTo = forward ? sq.rookTo : sq.rookFrom;
+// Forward (make) marks the pieces whose hanging values may change; backward (unmake)
+// needs no marks.
+template <bool Forward>
+void castle(Position& pos, int colour, const CastlingSquares& sq) {
+    const int kingFrom = Forward ? sq.kingFrom : sq.kingTo, kingTo = Forward ? sq.kingTo : sq.kingFrom;
+    const int rookFrom = Forward ? sq.rookFrom : sq.rookTo, rookTo = Forward ? sq.rookTo : sq.rookFrom;
     const int rookSlot = pos.slotOf(rookFrom);
-    removeAttacks(pos, colour, King, kingFrom);
-    removeAttacks(pos, colour, Rook, rookFrom);
-    liftPiece(pos, kingFrom);
-    liftPiece(pos, rookFrom);
-    placePiece(pos, colour, King, 0, kingTo);
-    placePiece(pos, colour, Rook, rookSlot, rookTo);
-    if (forward) {
+    removeAttacks<Forward>(pos, colour, King, kingFrom);
+    removeAttacks<Forward>(pos, colour, Rook, rookFrom);
+    liftPiece<Forward>(pos, kingFrom);
+    liftPiece<Forward>(pos, rookFrom);
+    placePiece<Forward>(pos, colour, King, 0, kingTo);
+    placePiece<Forward>(pos, colour, Rook, rookSlot, rookTo);
+    if (Forward) {
         xorPieceKey(pos, colour, King, kingFrom);
         xorPieceKey(pos, colour, King, kingTo);
         xorPieceKey(pos, colour, Rook, rookFrom);
         xorPieceKey(pos, colour, Rook, rookTo);
     }
-    addAttacks(pos, colour, King, kingTo);
-    addAttacks(pos, colour, Rook, rookTo);
-    if (forward) {
+    addAttacks<Forward>(pos, colour, King, kingTo);
+    addAttacks<Forward>(pos, colour, Rook, rookTo);
+    if (Forward) {
         pos.movedCount[kingTo] = pos.movedCount[rookTo] = 1;
     } else {
         pos.movedCount[kingTo] = pos.movedCount[rookTo] = 0;
@@ -131,10 +136,10 @@ inline int enPassantVictim(int colour, int to) { return colour == White ? to - 8
 void captureEnPassant(Position& pos, int colour, int to, UndoEntry& e) {
     const int them = colour ^ 1, square = enPassantVictim(colour, to);
     dropHanging(pos, e, them, square);
-    removeAttacks(pos, them, Pawn, square);
+    removeAttacks<true>(pos, them, Pawn, square);
     pos.liveSlots[them] ^= pos.slotBit[square];
     e.capturedSlot = static_cast<u16>(pos.slotBit[square]);
-    liftPiece(pos, square);
+    liftPiece<true>(pos, square);
     pos.valueSum[them] -= kExchangeValue[Pawn];
     pos.material[them] -= kSignatureIncrement[Pawn];
     setPawnFileBit(pos, them, square, false);
@@ -143,9 +148,9 @@ void captureEnPassant(Position& pos, int colour, int to, UndoEntry& e) {
 
 void restoreEnPassant(Position& pos, int colour, int to, const UndoEntry& e) {
     const int them = colour ^ 1, square = enPassantVictim(colour, to);
-    placePiece(pos, them, Pawn, lowestSlot(e.capturedSlot), square);
+    placePiece<false>(pos, them, Pawn, lowestSlot(e.capturedSlot), square);
     pos.liveSlots[them] |= e.capturedSlot;
-    addAttacks(pos, them, Pawn, square);
+    addAttacks<false>(pos, them, Pawn, square);
     pos.valueSum[them] += kExchangeValue[Pawn];
     pos.material[them] += kSignatureIncrement[Pawn];
     setPawnFileBit(pos, them, square, true);
@@ -176,7 +181,7 @@ inline void finishMove(Position& pos, UndoEntry& e, int colour) {
 
 // Put back the hanging values, sums and threatened masks that make overwrote,
 // newest first so that a square written twice ends with its value from before the
-// move. The dirty marks the attack updates of unmake left are void then.
+// move. Unmake's attack updates mark nothing; the marks make left are settled.
 inline void restoreHanging(Position& pos, const UndoEntry& e) {
     if (e.hangLogLength == kNoHangLog) {
         rebuildHanging(pos);
@@ -242,7 +247,7 @@ void make(Position& pos, Move move) {
     if (kind == KindCastle) {
         const CastlingSquares sq = castlingSquares(move);
         dropHanging(pos, e, c, sq.rookFrom);
-        castle(pos, c, sq, true);
+        castle<true>(pos, c, sq);
         markIfAttacked(pos, c, sq.rookTo);
         pos.lastGain = 64;
     } else {
@@ -250,12 +255,12 @@ void make(Position& pos, Move move) {
         const int captured = pos.pieceType[to];
         const int moving = pos.pieceType[from];
         const int newType = isPromotion(move) ? kPromotionType[kind] : moving;
-        removeAttacks(pos, c, moving, from);
+        removeAttacks<true>(pos, c, moving, from);
         e.capturedType = static_cast<u8>(captured);
         if (captured) {
             dropHanging(pos, e, o, to);
-            removeAttacks(pos, o, captured, to);
-            if (captured != newType) changeClassBoth(pos, to, kXrayClass[captured], kXrayClass[newType]);
+            removeAttacks<true>(pos, o, captured, to);
+            if (captured != newType) changeClassBoth<true>(pos, to, kXrayClass[captured], kXrayClass[newType]);
             e.capturedSlot = static_cast<u16>(pos.slotBit[to]);
             pos.liveSlots[o] ^= pos.slotBit[to];
             pos.lastIrreversible = pos.ply;
@@ -266,7 +271,7 @@ void make(Position& pos, Move move) {
             xorPieceKey(pos, o, captured, to);
         } else {
             pos.lastGain = 0;
-            closeLinesBoth(pos, to, kXrayClass[newType]);
+            closeLinesBoth<true>(pos, to, kXrayClass[newType]);
         }
 
         pos.pieceColour[to] = static_cast<u8>(c);
@@ -306,8 +311,8 @@ void make(Position& pos, Move move) {
 
         xorPieceKey(pos, c, moving, from);
         xorPieceKey(pos, c, newType, to);
-        openLinesBoth(pos, from, kXrayClass[moving]);
-        addAttacks(pos, c, newType, to);
+        openLinesBoth<true>(pos, from, kXrayClass[moving]);
+        addAttacks<true>(pos, c, newType, to);
         pos.dirty[c] &= ~s;
         markIfAttacked(pos, c, to);
         pos.movedCount[to] = static_cast<u8>(pos.movedCount[from] + 1);
@@ -326,14 +331,14 @@ void unmake(Position& pos) {
     const int from = moveFrom(move), to = moveTo(move), kind = moveKind(move);
 
     if (kind == KindCastle) {
-        castle(pos, c, castlingSquares(move), false);
+        castle<false>(pos, c, castlingSquares(move));
     } else {
         pos.movedCount[from] = static_cast<u8>(pos.movedCount[to] - 1);
         pos.movedCount[to] = e.toMovedCount;
         const int newType = pos.pieceType[to];
-        removeAttacks(pos, c, newType, to);
+        removeAttacks<false>(pos, c, newType, to);
         const int oldType = isPromotion(move) ? Pawn : newType;
-        closeLinesBoth(pos, from, kXrayClass[oldType]);
+        closeLinesBoth<false>(pos, from, kXrayClass[oldType]);
 
         pos.pieceColour[from] = static_cast<u8>(c);
         pos.pieceType[from] = static_cast<u8>(oldType);
@@ -365,13 +370,13 @@ void unmake(Position& pos) {
             if (captured == Pawn) setPawnFileBit(pos, o, to, true);
             pos.valueSum[o] += kExchangeValue[captured];
             pos.material[o] += kSignatureIncrement[captured];
-            if (captured != newType) changeClassBoth(pos, to, kXrayClass[newType], kXrayClass[captured]);
-            addAttacks(pos, o, captured, to);
+            if (captured != newType) changeClassBoth<false>(pos, to, kXrayClass[newType], kXrayClass[captured]);
+            addAttacks<false>(pos, o, captured, to);
         } else {
             pos.pieceColour[to] = NoColour;
-            openLinesBoth(pos, to, kXrayClass[newType]);
+            openLinesBoth<false>(pos, to, kXrayClass[newType]);
         }
-        addAttacks(pos, c, oldType, from);
+        addAttacks<false>(pos, c, oldType, from);
     }
 
     pos.enPassant = e.enPassantBefore;
