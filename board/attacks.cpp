@@ -15,9 +15,11 @@ namespace {
 // exchange lookup decides: with several minor pieces the attacker codes are not
 // monotonic, so even an extra attacker can lower a hanging value. `Gained`: the
 // record of `colour` has just gained an attacker, so an enemy piece there is
-// attacked and needs no look at the record.
-template <bool Gained = false>
+// attacked and needs no look at the record. Without `Mark` (unmake, which puts the
+// hanging values back from its log) there is nothing to do.
+template <bool Mark, bool Gained = false>
 inline void markOccupied(Position& pos, int colour, int square) {
+    if constexpr (!Mark) return;
     const int owner = pos.pieceColour[square];
     const bool matters = owner != colour
                              ? (Gained || pos.hanging[square] != 0 || pos.attacks[colour][square].weights != 0)
@@ -26,9 +28,9 @@ inline void markOccupied(Position& pos, int colour, int square) {
 }
 
 // The same for a square that may be empty: there is no piece to mark.
-template <bool Gained>
+template <bool Mark, bool Gained>
 inline void markChange(Position& pos, int colour, int square) {
-    if (pos.pieceColour[square] != NoColour) markOccupied<Gained>(pos, colour, square);
+    if (Mark && pos.pieceColour[square] != NoColour) markOccupied<Mark, Gained>(pos, colour, square);
 }
 
 template <bool Add>
@@ -58,10 +60,10 @@ inline void updateXray(AttackRecord& r, u16 bit) {
 }
 
 // A leaper's or pawn's direct attack on a square that may be empty.
-template <bool Add>
+template <bool Add, bool Mark>
 inline void direct(Position& pos, int colour, int square, u16 weight, u16 bit) {
     updateDirect<Add>(pos.attacks[colour][square], weight, bit);
-    markChange<Add>(pos, colour, square);
+    markChange<Mark, Add>(pos, colour, square);
 }
 
 // Does the piece on `square` carry a line of direction class `mask` on (x-ray)?
@@ -74,13 +76,13 @@ inline bool carriesLine(const Position& pos, int square, u8 mask) {
 
 // X-rays along direction d starting after `square`: every square up to and
 // including the first occupied one that does not carry the line on.
-template <bool Add>
+template <bool Add, bool Mark>
 inline void xrayRay(Position& pos, int colour, int square, int d, u16 bit) {
     const u8 mask = lineMask(d);
     for (int q = geometry.nextSquare[d][square]; q != NoSquare; q = geometry.nextSquare[d][q]) {
         updateXray<Add>(pos.attacks[colour][q], bit);
         if (pos.pieceType[q]) {
-            markOccupied(pos, colour, q);
+            markOccupied<Mark>(pos, colour, q);
             if (!carriesLine(pos, q, mask)) return;
         }
     }
@@ -88,14 +90,14 @@ inline void xrayRay(Position& pos, int colour, int square, int d, u16 bit) {
 
 // Direct attacks along direction d starting after `square` up to the first occupied
 // square, then x-rays if that piece moves along the line.
-template <bool Add>
+template <bool Add, bool Mark>
 inline void sliderRay(Position& pos, int colour, int square, int d, u16 weight, u16 bit) {
     const u8 mask = lineMask(d);
     for (int q = geometry.nextSquare[d][square]; q != NoSquare; q = geometry.nextSquare[d][q]) {
         updateDirect<Add>(pos.attacks[colour][q], weight, bit);
         if (pos.pieceType[q]) {
-            markOccupied<Add>(pos, colour, q);
-            if (carriesLine(pos, q, mask)) xrayRay<Add>(pos, colour, q, d, bit);
+            markOccupied<Mark, Add>(pos, colour, q);
+            if (carriesLine(pos, q, mask)) xrayRay<Add, Mark>(pos, colour, q, d, bit);
             return;
         }
     }
@@ -103,42 +105,42 @@ inline void sliderRay(Position& pos, int colour, int square, int d, u16 weight, 
 
 // Direct attacks become x-rays (or back) beyond `square`, up to and including the
 // next occupied square; further x-rays stay as they are.
-template <bool ToXray>
+template <bool ToXray, bool Mark>
 inline void convertRay(Position& pos, int colour, int square, int d, u16 weight, u16 bit) {
     for (int q = geometry.nextSquare[d][square]; q != NoSquare; q = geometry.nextSquare[d][q]) {
         AttackRecord& r = pos.attacks[colour][q];
         updateDirect<!ToXray>(r, weight, bit);
         updateXray<ToXray>(r, bit);
         if (pos.pieceType[q]) {
-            markOccupied(pos, colour, q);
+            markOccupied<Mark>(pos, colour, q);
             return;
         }
     }
 }
 
-template <bool Add>
+template <bool Add, bool Mark>
 void pawnAttacks(Position& pos, int colour, int square) {
     const u16 bit = static_cast<u16>(pos.slotBit[square]);
     const int d = kPawnCaptureDirection[colour];
     for (int i = 0; i < 2; ++i) {
         int q = geometry.nextSquare[d + i][square];
-        if (q != NoSquare) direct<Add>(pos, colour, q, kAttackWeight[Pawn], bit);
+        if (q != NoSquare) direct<Add, Mark>(pos, colour, q, kAttackWeight[Pawn], bit);
     }
 }
 
-template <bool Add, int Type>
+template <bool Add, bool Mark, int Type>
 void leaperAttacks(Position& pos, int colour, int square) {
     const u16 bit = static_cast<u16>(pos.slotBit[square]);
     for (const Target* t = geometry.targets[Type][square]; t->square != NoSquare; ++t)
-        direct<Add>(pos, colour, t->square, kAttackWeight[Type], bit);
+        direct<Add, Mark>(pos, colour, t->square, kAttackWeight[Type], bit);
 }
 
-template <bool Add, int Type>
+template <bool Add, bool Mark, int Type>
 void sliderAttacks(Position& pos, int colour, int square) {
     const u16 bit = static_cast<u16>(pos.slotBit[square]);
     constexpr int first = Type == Bishop ? 4 : 0;
     constexpr int last = Type == Rook ? 4 : 8;
-    for (int d = first; d < last; ++d) sliderRay<Add>(pos, colour, square, d, kAttackWeight[Type], bit);
+    for (int d = first; d < last; ++d) sliderRay<Add, Mark>(pos, colour, square, d, kAttackWeight[Type], bit);
 }
 
 void noAttacks(Position&, int, int) {}
@@ -156,59 +158,69 @@ inline void forEachSlider(Position& pos, int colour, u32 mask, int square, Visit
 
 }  // namespace
 
-const AttackUpdate kAddAttacks[7] = {noAttacks,
-                                     pawnAttacks<true>,
-                                     leaperAttacks<true, Knight>,
-                                     sliderAttacks<true, Bishop>,
-                                     sliderAttacks<true, Rook>,
-                                     sliderAttacks<true, Queen>,
-                                     leaperAttacks<true, King>};
-const AttackUpdate kRemoveAttacks[7] = {noAttacks,
-                                        pawnAttacks<false>,
-                                        leaperAttacks<false, Knight>,
-                                        sliderAttacks<false, Bishop>,
-                                        sliderAttacks<false, Rook>,
-                                        sliderAttacks<false, Queen>,
-                                        leaperAttacks<false, King>};
+const AttackUpdate kAddAttacks[2][7] = {
+    {noAttacks, pawnAttacks<true, false>, leaperAttacks<true, false, Knight>, sliderAttacks<true, false, Bishop>,
+     sliderAttacks<true, false, Rook>, sliderAttacks<true, false, Queen>, leaperAttacks<true, false, King>},
+    {noAttacks, pawnAttacks<true, true>, leaperAttacks<true, true, Knight>, sliderAttacks<true, true, Bishop>,
+     sliderAttacks<true, true, Rook>, sliderAttacks<true, true, Queen>, leaperAttacks<true, true, King>}};
+const AttackUpdate kRemoveAttacks[2][7] = {
+    {noAttacks, pawnAttacks<false, false>, leaperAttacks<false, false, Knight>, sliderAttacks<false, false, Bishop>,
+     sliderAttacks<false, false, Rook>, sliderAttacks<false, false, Queen>, leaperAttacks<false, false, King>},
+    {noAttacks, pawnAttacks<false, true>, leaperAttacks<false, true, Knight>, sliderAttacks<false, true, Bishop>,
+     sliderAttacks<false, true, Rook>, sliderAttacks<false, true, Queen>, leaperAttacks<false, true, King>}};
 
 namespace {
 
 // Opening a square extends the lines of the sliders that saw it (x-rays beyond a
 // piece that could be looked through become direct attacks); closing it is the
 // exact inverse.
-template <bool Open>
+template <bool Open, bool Mark>
 void updateLines(Position& pos, int colour, int square, u8 pieceClass) {
     const AttackRecord& r = pos.attacks[colour][square];
     const u32 directSliders = r.attackers & pos.sliders[colour];
     const u32 xraySliders = r.xrayAttackers;
     forEachSlider(pos, colour, directSliders, square, [&](int d, int type, u16 bit) {
         if (lineMask(d) & pieceClass)
-            convertRay<!Open>(pos, colour, square, d, kAttackWeight[type], bit);
+            convertRay<!Open, Mark>(pos, colour, square, d, kAttackWeight[type], bit);
         else
-            sliderRay<Open>(pos, colour, square, d, kAttackWeight[type], bit);
+            sliderRay<Open, Mark>(pos, colour, square, d, kAttackWeight[type], bit);
     });
     forEachSlider(pos, colour, xraySliders, square, [&](int d, int, u16 bit) {
-        if (!(lineMask(d) & pieceClass)) xrayRay<Open>(pos, colour, square, d, bit);
+        if (!(lineMask(d) & pieceClass)) xrayRay<Open, Mark>(pos, colour, square, d, bit);
     });
 }
 
 }  // namespace
 
-void openLines(Position& pos, int colour, int square, u8 leftClass) { updateLines<true>(pos, colour, square, leftClass); }
+template <bool Mark>
+void openLines(Position& pos, int colour, int square, u8 leftClass) {
+    updateLines<true, Mark>(pos, colour, square, leftClass);
+}
 
-void closeLines(Position& pos, int colour, int square, u8 newClass) { updateLines<false>(pos, colour, square, newClass); }
+template <bool Mark>
+void closeLines(Position& pos, int colour, int square, u8 newClass) {
+    updateLines<false, Mark>(pos, colour, square, newClass);
+}
 
+template <bool Mark>
 void changeClass(Position& pos, int colour, int square, u8 oldClass, u8 newClass) {
     const AttackRecord& r = pos.attacks[colour][square];
     const u32 seeing = (r.attackers & pos.sliders[colour]) | r.xrayAttackers;
     forEachSlider(pos, colour, seeing, square, [&](int d, int, u16 bit) {
         const u8 mask = lineMask(d);
         if ((mask & oldClass) && !(mask & newClass))
-            xrayRay<false>(pos, colour, square, d, bit);
+            xrayRay<false, Mark>(pos, colour, square, d, bit);
         else if (!(mask & oldClass) && (mask & newClass))
-            xrayRay<true>(pos, colour, square, d, bit);
+            xrayRay<true, Mark>(pos, colour, square, d, bit);
     });
 }
+
+template void openLines<true>(Position&, int, int, u8);
+template void openLines<false>(Position&, int, int, u8);
+template void closeLines<true>(Position&, int, int, u8);
+template void closeLines<false>(Position&, int, int, u8);
+template void changeClass<true>(Position&, int, int, u8, u8);
+template void changeClass<false>(Position&, int, int, u8, u8);
 
 void buildAttackRecords(Position& pos) {
     std::memset(pos.attacks, 0, sizeof(pos.attacks));
@@ -217,7 +229,7 @@ void buildAttackRecords(Position& pos) {
             int slot = highestSlot(mask);
             mask ^= 1u << slot;
             int square = pos.pieceList[c][slot];
-            addAttacks(pos, c, pos.pieceType[square], square);
+            addAttacks<true>(pos, c, pos.pieceType[square], square);
         }
     }
     pos.dirty[0] = pos.liveSlots[0];

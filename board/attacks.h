@@ -4,26 +4,37 @@
 namespace zelmar {
 
 // Incremental maintenance of the attack records. Every routine works on the table
-// of one colour and keeps the dirty masks: a piece whose surroundings changed gets
-// its hanging value recomputed at the end of make or unmake.
+// of one colour and, with `Mark` (make), keeps the dirty masks: a piece whose
+// surroundings changed gets its hanging value recomputed at the end of make.
+// Unmake puts the hanging values back from its log and skips the marking.
 
-// Add or remove every attack of a piece of `type` and `colour` standing on `square`.
+// Add or remove every attack of a piece of `type` and `colour` standing on `square`,
+// indexed by [Mark][type].
 using AttackUpdate = void (*)(Position& pos, int colour, int square);
-extern const AttackUpdate kAddAttacks[7];
-extern const AttackUpdate kRemoveAttacks[7];
+extern const AttackUpdate kAddAttacks[2][7];
+extern const AttackUpdate kRemoveAttacks[2][7];
 
-inline void addAttacks(Position& pos, int colour, int type, int square) { kAddAttacks[type](pos, colour, square); }
-inline void removeAttacks(Position& pos, int colour, int type, int square) { kRemoveAttacks[type](pos, colour, square); }
+template <bool Mark>
+inline void addAttacks(Position& pos, int colour, int type, int square) {
+    kAddAttacks[Mark][type](pos, colour, square);
+}
+template <bool Mark>
+inline void removeAttacks(Position& pos, int colour, int type, int square) {
+    kRemoveAttacks[Mark][type](pos, colour, square);
+}
 
 // `square` has just been emptied by a piece of x-ray class `leftClass`: the sliders of
 // `colour` that saw it now see further.
+template <bool Mark>
 void openLines(Position& pos, int colour, int square, u8 leftClass);
 
 // `square` has just been occupied by a piece of x-ray class `newClass`: the sliders of
 // `colour` that saw it are cut off or now only x-ray beyond it.
+template <bool Mark>
 void closeLines(Position& pos, int colour, int square, u8 newClass);
 
 // The piece on `square` was replaced by one of another x-ray class.
+template <bool Mark>
 void changeClass(Position& pos, int colour, int square, u8 oldClass, u8 newClass);
 
 // Only squares that some slider of the colour reaches need the line routines.
@@ -32,17 +43,20 @@ inline bool reachedBySlider(const AttackRecord& record) {
 }
 
 // Run a line routine for both colours' tables, each only where a slider reaches.
+template <bool Mark>
 inline void openLinesBoth(Position& pos, int square, u8 leftClass) {
     for (int c = 0; c < 2; ++c)
-        if (reachedBySlider(pos.attacks[c][square])) openLines(pos, c, square, leftClass);
+        if (reachedBySlider(pos.attacks[c][square])) openLines<Mark>(pos, c, square, leftClass);
 }
+template <bool Mark>
 inline void closeLinesBoth(Position& pos, int square, u8 newClass) {
     for (int c = 0; c < 2; ++c)
-        if (reachedBySlider(pos.attacks[c][square])) closeLines(pos, c, square, newClass);
+        if (reachedBySlider(pos.attacks[c][square])) closeLines<Mark>(pos, c, square, newClass);
 }
+template <bool Mark>
 inline void changeClassBoth(Position& pos, int square, u8 oldClass, u8 newClass) {
     for (int c = 0; c < 2; ++c)
-        if (reachedBySlider(pos.attacks[c][square])) changeClass(pos, c, square, oldClass, newClass);
+        if (reachedBySlider(pos.attacks[c][square])) changeClass<Mark>(pos, c, square, oldClass, newClass);
 }
 
 // Clear both tables and add the attacks of every live piece, highest slot first;

@@ -80,7 +80,7 @@ int hangingValue(const Position& pos, int colour, int square) {
     return std::max(0, kExchangeValue[pos.pieceType[square]] - threshold);
 }
 
-void recomputeHanging(Position& pos) {
+void recomputeHanging(Position& pos, UndoEntry& log) {
     for (int c = 0; c < 2; ++c) {
         for (u32 mask = pos.liveSlots[c] & pos.dirty[c] & ~1u; mask;) {
             int slot = highestSlot(mask);
@@ -89,11 +89,23 @@ void recomputeHanging(Position& pos) {
             pos.hangSum[c] -= pos.hanging[square];
             pos.threatened[c] &= ~(1u << slot);
             int h = hangingValue(pos, c, square);
-            pos.hanging[square] = h;
+            writeHanging(pos, log, square, h);
             pos.hangSum[c] += h;
             if (h > 0) pos.threatened[c] |= 1u << slot;
         }
     }
+}
+
+void rebuildHanging(Position& pos) {
+    for (int sq = 0; sq < 64; ++sq) pos.hanging[sq] = 0;
+    for (int c = 0; c < 2; ++c) {
+        pos.hangSum[c] = 0;
+        pos.threatened[c] = 0;
+        pos.dirty[c] = pos.liveSlots[c];
+    }
+    UndoEntry scratch{};  // nothing to take back
+    recomputeHanging(pos, scratch);
+    pos.dirty[0] = pos.dirty[1] = 0;
 }
 
 }  // namespace zelmar

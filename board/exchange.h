@@ -1,4 +1,5 @@
 #pragma once
+#include "board/debug_check.h"
 #include "board/position.h"
 
 namespace zelmar {
@@ -29,7 +30,23 @@ inline int exchangeThreshold(int attackerCode, int defenderCode) {
 // Hanging value of the piece of `colour` on `square`, from the attack records.
 int hangingValue(const Position& pos, int colour, int square);
 
-// Recompute the hanging values of the dirty pieces of both colours (kings excluded).
-void recomputeHanging(Position& pos);
+// Overwrite the hanging value on `square`, logging the old one in `log` so that
+// unmake can put it back.
+inline void writeHanging(Position& pos, UndoEntry& log, int square, int value) {
+    ZELMAR_ASSERT(log.hangLogLength < kHangLogSize && pos.hanging[square] % 8 == 0);
+    log.hangLogSquare[log.hangLogLength] = static_cast<u8>(square);
+    log.hangLogValue[log.hangLogLength] = static_cast<u8>(pos.hanging[square] >> 3);
+    ++log.hangLogLength;
+    pos.hanging[square] = value;
+}
+
+// Recompute the hanging values of the dirty pieces of both colours (kings excluded),
+// logging the values overwritten in `log`.
+void recomputeHanging(Position& pos, UndoEntry& log);
+
+// Every hanging value, sum and threatened mask afresh from the attack records: for a
+// set-up position, and when unmake meets an undo entry rebuilt from the game
+// record, which keeps no log of hanging values.
+void rebuildHanging(Position& pos);
 
 }  // namespace zelmar

@@ -49,6 +49,7 @@ void undoFromRecord(UndoEntry& e, const GameRecordEntry& record) {
     e.keyLowBefore = record.keyLowBefore;
     e.keyHighBefore = record.keyHighBefore;
     e.flags = record.flags;
+    e.hangLogLength = kNoHangLog;  // the record keeps no hanging values: unmake works them out afresh
 }
 
 // Once the game nears the end of the record, drop everything older than two plies

@@ -25,9 +25,9 @@ inline void xorPieceKey(Position& pos, int colour, int type, int square) {
     pos.keyHigh ^= key.high;
 }
 
-inline void dropHanging(Position& pos, int colour, int square) {
+inline void dropHanging(Position& pos, UndoEntry& e, int colour, int square) {
     pos.hangSum[colour] -= pos.hanging[square];
-    pos.hanging[square] = 0;
+    writeHanging(pos, e, square, 0);
     pos.threatened[colour] &= ~pos.slotBit[square];
 }
 
@@ -67,16 +67,18 @@ void changePromotionMasks(Position& pos, int colour, int type, u32 slotBit, bool
 }
 
 // Take a piece off its square, opening the lines through it.
+template <bool Mark>
 inline void liftPiece(Position& pos, int square) {
     const u8 cls = kXrayClass[pos.pieceType[square]];
     pos.pieceType[square] = NoPiece;
     pos.pieceColour[square] = NoColour;
-    openLinesBoth(pos, square, cls);
+    openLinesBoth<Mark>(pos, square, cls);
 }
 
 // Put a piece on an empty square, closing the lines through it.
+template <bool Mark>
 inline void placePiece(Position& pos, int colour, int type, int slot, int square) {
-    closeLinesBoth(pos, square, kXrayClass[type]);
+    closeLinesBoth<Mark>(pos, square, kXrayClass[type]);
     pos.pieceType[square] = static_cast<u8>(type);
     pos.pieceColour[square] = static_cast<u8>(colour);
     pos.slotBit[square] = 1u << slot;
@@ -101,27 +103,28 @@ CastlingSquares castlingSquares(Move move) {
 
 // King and rook change places. Both are lifted before either is put down, so
 // Chess960 set-ups where origin and destination squares overlap need no special case.
-void castle(Position& pos, int colour, const CastlingSquares& sq, bool forward) {
-    const int kingFrom = forward ? sq.kingFrom : sq.kingTo, kingTo = forward ? sq.kingTo : sq.kingFrom;
-    const int rookFrom = forward ? sq.rookFrom : sq.rookTo, rookTo = forward ? sq.rookTo : sq.rookFrom;
+// Forward (make) marks the pieces whose hanging values may change; backward (unmake)
+// needs no marks.
+template <bool Forward>
+void castle(Position& pos, int colour, const CastlingSquares& sq) {
+    const int kingFrom = Forward ? sq.kingFrom : sq.kingTo, kingTo = Forward ? sq.kingTo : sq.kingFrom;
+    const int rookFrom = Forward ? sq.rookFrom : sq.rookTo, rookTo = Forward ? sq.rookTo : sq.rookFrom;
     const int rookSlot = pos.slotOf(rookFrom);
-    dropHanging(pos, colour, rookFrom);
-    removeAttacks(pos, colour, King, kingFrom);
-    removeAttacks(pos, colour, Rook, rookFrom);
-    liftPiece(pos, kingFrom);
-    liftPiece(pos, rookFrom);
-    placePiece(pos, colour, King, 0, kingTo);
-    placePiece(pos, colour, Rook, rookSlot, rookTo);
-    if (forward) {
+    removeAttacks<Forward>(pos, colour, King, kingFrom);
+    removeAttacks<Forward>(pos, colour, Rook, rookFrom);
+    liftPiece<Forward>(pos, kingFrom);
+    liftPiece<Forward>(pos, rookFrom);
+    placePiece<Forward>(pos, colour, King, 0, kingTo);
+    placePiece<Forward>(pos, colour, Rook, rookSlot, rookTo);
+    if (Forward) {
         xorPieceKey(pos, colour, King, kingFrom);
         xorPieceKey(pos, colour, King, kingTo);
         xorPieceKey(pos, colour, Rook, rookFrom);
         xorPieceKey(pos, colour, Rook, rookTo);
     }
-    addAttacks(pos, colour, King, kingTo);
-    addAttacks(pos, colour, Rook, rookTo);
-    markIfAttacked(pos, colour, rookTo);
-    if (forward) {
+    addAttacks<Forward>(pos, colour, King, kingTo);
+    addAttacks<Forward>(pos, colour, Rook, rookTo);
+    if (Forward) {
         pos.movedCount[kingTo] = pos.movedCount[rookTo] = 1;
     } else {
         pos.movedCount[kingTo] = pos.movedCount[rookTo] = 0;
@@ -132,11 +135,11 @@ inline int enPassantVictim(int colour, int to) { return colour == White ? to - 8
 
 void captureEnPassant(Position& pos, int colour, int to, UndoEntry& e) {
     const int them = colour ^ 1, square = enPassantVictim(colour, to);
-    dropHanging(pos, them, square);
-    removeAttacks(pos, them, Pawn, square);
+    dropHanging(pos, e, them, square);
+    removeAttacks<true>(pos, them, Pawn, square);
     pos.liveSlots[them] ^= pos.slotBit[square];
     e.capturedSlot = static_cast<u16>(pos.slotBit[square]);
-    liftPiece(pos, square);
+    liftPiece<true>(pos, square);
     pos.valueSum[them] -= kExchangeValue[Pawn];
     pos.material[them] -= kSignatureIncrement[Pawn];
     setPawnFileBit(pos, them, square, false);
@@ -145,13 +148,12 @@ void captureEnPassant(Position& pos, int colour, int to, UndoEntry& e) {
 
 void restoreEnPassant(Position& pos, int colour, int to, const UndoEntry& e) {
     const int them = colour ^ 1, square = enPassantVictim(colour, to);
-    placePiece(pos, them, Pawn, lowestSlot(e.capturedSlot), square);
+    placePiece<false>(pos, them, Pawn, lowestSlot(e.capturedSlot), square);
     pos.liveSlots[them] |= e.capturedSlot;
-    addAttacks(pos, them, Pawn, square);
+    addAttacks<false>(pos, them, Pawn, square);
     pos.valueSum[them] += kExchangeValue[Pawn];
     pos.material[them] += kSignatureIncrement[Pawn];
     setPawnFileBit(pos, them, square, true);
-    markIfAttacked(pos, them, square);
 }
 
 // Castling rights lapse on the first move of the king or of a castling rook; an
@@ -171,10 +173,26 @@ void dropCastlingRights(Position& pos, int colour, int from) {
     }
 }
 
-inline void finishMove(Position& pos, int colour) {
-    if (pos.dirty[0] | pos.dirty[1]) recomputeHanging(pos);
+inline void finishMove(Position& pos, UndoEntry& e, int colour) {
+    if (pos.dirty[0] | pos.dirty[1]) recomputeHanging(pos, e);
     pos.sideToMove = colour;
     std::swap(pos.ownAttacks, pos.oppAttacks);
+}
+
+// Put back the hanging values, sums and threatened masks that make overwrote,
+// newest first so that a square written twice ends with its value from before the
+// move. Unmake's attack updates mark nothing; the marks make left are settled.
+inline void restoreHanging(Position& pos, const UndoEntry& e) {
+    if (e.hangLogLength == kNoHangLog) {
+        rebuildHanging(pos);
+        return;
+    }
+    for (int i = e.hangLogLength; i-- > 0;) pos.hanging[e.hangLogSquare[i]] = e.hangLogValue[i] << 3;
+    for (int c = 0; c < 2; ++c) {
+        pos.hangSum[c] = e.hangSumBefore[c];
+        pos.threatened[c] = e.threatenedBefore[c];
+    }
+    pos.dirty[0] = pos.dirty[1] = 0;
 }
 
 }  // namespace
@@ -220,23 +238,29 @@ void make(Position& pos, Move move) {
     e.capturedSlot = 0;
     e.capturedType = 0;
     pos.dirty[0] = pos.dirty[1] = 0;
-    pos.savedHangSum[0] = pos.hangSum[0];
-    pos.savedHangSum[1] = pos.hangSum[1];
+    e.hangLogLength = 0;
+    for (int side = 0; side < 2; ++side) {
+        e.hangSumBefore[side] = pos.hangSum[side];
+        e.threatenedBefore[side] = static_cast<u16>(pos.threatened[side]);
+    }
 
     if (kind == KindCastle) {
-        castle(pos, c, castlingSquares(move), true);
+        const CastlingSquares sq = castlingSquares(move);
+        dropHanging(pos, e, c, sq.rookFrom);
+        castle<true>(pos, c, sq);
+        markIfAttacked(pos, c, sq.rookTo);
         pos.lastGain = 64;
     } else {
-        dropHanging(pos, c, from);
+        dropHanging(pos, e, c, from);
         const int captured = pos.pieceType[to];
         const int moving = pos.pieceType[from];
         const int newType = isPromotion(move) ? kPromotionType[kind] : moving;
-        removeAttacks(pos, c, moving, from);
+        removeAttacks<true>(pos, c, moving, from);
         e.capturedType = static_cast<u8>(captured);
         if (captured) {
-            dropHanging(pos, o, to);
-            removeAttacks(pos, o, captured, to);
-            if (captured != newType) changeClassBoth(pos, to, kXrayClass[captured], kXrayClass[newType]);
+            dropHanging(pos, e, o, to);
+            removeAttacks<true>(pos, o, captured, to);
+            if (captured != newType) changeClassBoth<true>(pos, to, kXrayClass[captured], kXrayClass[newType]);
             e.capturedSlot = static_cast<u16>(pos.slotBit[to]);
             pos.liveSlots[o] ^= pos.slotBit[to];
             pos.lastIrreversible = pos.ply;
@@ -247,7 +271,7 @@ void make(Position& pos, Move move) {
             xorPieceKey(pos, o, captured, to);
         } else {
             pos.lastGain = 0;
-            closeLinesBoth(pos, to, kXrayClass[newType]);
+            closeLinesBoth<true>(pos, to, kXrayClass[newType]);
         }
 
         pos.pieceColour[to] = static_cast<u8>(c);
@@ -287,36 +311,34 @@ void make(Position& pos, Move move) {
 
         xorPieceKey(pos, c, moving, from);
         xorPieceKey(pos, c, newType, to);
-        openLinesBoth(pos, from, kXrayClass[moving]);
-        addAttacks(pos, c, newType, to);
+        openLinesBoth<true>(pos, from, kXrayClass[moving]);
+        addAttacks<true>(pos, c, newType, to);
         pos.dirty[c] &= ~s;
         markIfAttacked(pos, c, to);
         pos.movedCount[to] = static_cast<u8>(pos.movedCount[from] + 1);
     }
 
     e.flags = pos.attacks[c][pos.kingSquare(o)].weights ? kNodeInCheck : 0u;
-    finishMove(pos, o);
+    finishMove(pos, e, o);
     ZELMAR_DEBUG_ONLY(checkPosition(pos, "make", move));
 }
 
 void unmake(Position& pos) {
     std::swap(pos.ownAttacks, pos.oppAttacks);
-    pos.dirty[0] = pos.dirty[1] = 0;
     const UndoEntry& e = *pos.undoTop;
     const Move move = e.move;
     const int o = pos.sideToMove, c = o ^ 1;
     const int from = moveFrom(move), to = moveTo(move), kind = moveKind(move);
 
     if (kind == KindCastle) {
-        castle(pos, c, castlingSquares(move), false);
+        castle<false>(pos, c, castlingSquares(move));
     } else {
         pos.movedCount[from] = static_cast<u8>(pos.movedCount[to] - 1);
         pos.movedCount[to] = e.toMovedCount;
-        dropHanging(pos, c, to);
         const int newType = pos.pieceType[to];
-        removeAttacks(pos, c, newType, to);
+        removeAttacks<false>(pos, c, newType, to);
         const int oldType = isPromotion(move) ? Pawn : newType;
-        closeLinesBoth(pos, from, kXrayClass[oldType]);
+        closeLinesBoth<false>(pos, from, kXrayClass[oldType]);
 
         pos.pieceColour[from] = static_cast<u8>(c);
         pos.pieceType[from] = static_cast<u8>(oldType);
@@ -348,15 +370,13 @@ void unmake(Position& pos) {
             if (captured == Pawn) setPawnFileBit(pos, o, to, true);
             pos.valueSum[o] += kExchangeValue[captured];
             pos.material[o] += kSignatureIncrement[captured];
-            if (captured != newType) changeClassBoth(pos, to, kXrayClass[newType], kXrayClass[captured]);
-            addAttacks(pos, o, captured, to);
+            if (captured != newType) changeClassBoth<false>(pos, to, kXrayClass[newType], kXrayClass[captured]);
+            addAttacks<false>(pos, o, captured, to);
         } else {
             pos.pieceColour[to] = NoColour;
-            openLinesBoth(pos, to, kXrayClass[newType]);
+            openLinesBoth<false>(pos, to, kXrayClass[newType]);
         }
-        addAttacks(pos, c, oldType, from);
-        pos.dirty[c] &= ~s;
-        markIfAttacked(pos, c, from);
+        addAttacks<false>(pos, c, oldType, from);
     }
 
     pos.enPassant = e.enPassantBefore;
@@ -367,7 +387,7 @@ void unmake(Position& pos) {
     --pos.ply;
     --pos.undoTop;
     pos.lastTo = moveTo(pos.undoTop->move);
-    if (pos.dirty[0] | pos.dirty[1]) recomputeHanging(pos);
+    restoreHanging(pos, e);
     pos.sideToMove = c;
     ZELMAR_DEBUG_ONLY(checkPosition(pos, "unmake", move));
     ZELMAR_DEBUG_ONLY(checkBoardRestored(pos, "unmake"));

@@ -17,6 +17,9 @@ struct AttackRecord {
 };
 static_assert(sizeof(AttackRecord) == 8);
 
+constexpr int kHangLogSize = 32;
+constexpr u8 kNoHangLog = 0xFF;  // an entry rebuilt from the game record, without a log
+
 // One ply of history: what unmake needs, plus the node marks of the evaluation
 // and the search for this node.
 struct UndoEntry {
@@ -35,6 +38,17 @@ struct UndoEntry {
     u8 evalMargin;
     u8 tacticalSwingBefore;
     i16 moveBalance;
+    // The hanging bookkeeping as it stood before the move. Make logs every hanging
+    // value it overwrites (square, value / 8: exchange values and thresholds are
+    // multiples of 8, so the largest, a queen's 1248, fits a byte), and unmake
+    // writes them back newest first instead of running the exchange lookups again.
+    // A move writes at most 31 values: every live piece but the kings (the captured
+    // one is not live) plus the squares it empties.
+    i32 hangSumBefore[2];
+    u16 threatenedBefore[2];
+    u8 hangLogLength;
+    u8 hangLogSquare[kHangLogSize];
+    u8 hangLogValue[kHangLogSize];
 };
 
 constexpr int kUndoStackSize = 64;
@@ -57,7 +71,6 @@ struct alignas(64) Position {
     AttackRecord* oppAttacks;
     u32 dirty[2];
     i32 hangSum[2];
-    i32 savedHangSum[2];
     u8 pieceType[64];
     u8 pieceColour[64];
     u8 movedCount[64];

@@ -161,7 +161,6 @@ int setupPosition(Position& pos, const Placement& given, int side, u32 flags) {
     std::memset(pos.pieceList, NoSquare, sizeof(pos.pieceList));
     const Placement& start = standardPlacement();
     for (int sq = 0; sq < 64; ++sq) {
-        pos.hanging[sq] = 0;
         pos.movedCount[sq] = 0;
         pos.slotBit[sq] = 0;
         pos.pieceType[sq] = placement.type[sq];
@@ -177,16 +176,12 @@ int setupPosition(Position& pos, const Placement& given, int side, u32 flags) {
         pos.keyLow ^= key.low;
         pos.keyHigh ^= key.high;
     }
-    pos.hangSum[0] = pos.hangSum[1] = 0;
-    pos.savedHangSum[0] = pos.savedHangSum[1] = 0;
-    pos.threatened[0] = pos.threatened[1] = 0;
 
     deriveSlotMasks(pos);
     pos.sideToMove = side;
     bindReferences(pos);
     buildAttackRecords(pos);
-    recomputeHanging(pos);
-    pos.dirty[0] = pos.dirty[1] = 0;
+    rebuildHanging(pos);
     pos.ply = 1;
     pos.lastIrreversible = 1;
     pos.fiftyCarry = 0;

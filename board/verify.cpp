@@ -140,10 +140,7 @@ std::string verifyPosition(const Position& pos) {
     bindReferences(*fresh);
     deriveSlotMasks(*fresh);
     buildAttackRecords(*fresh);
-    for (int sq = 0; sq < 64; ++sq) fresh->hanging[sq] = 0;
-    fresh->hangSum[0] = fresh->hangSum[1] = 0;
-    fresh->threatened[0] = fresh->threatened[1] = 0;
-    recomputeHanging(*fresh);
+    rebuildHanging(*fresh);
     checkMasks(pos, *fresh, report);
     checkAttacks(pos, *fresh, report);
     checkHanging(pos, *fresh, report);

@@ -37,7 +37,7 @@ void classify(Position& pos, int mover, int to, int alpha, int nullWindow) {
     UndoEntry& child = *pos.undoTop;
     const UndoEntry& parent = pos.undoTop[-1];
     pos.hangBalanceChange =
-        (pos.savedHangSum[mover] - pos.hangSum[mover]) - (pos.savedHangSum[other] - pos.hangSum[other]);
+        (child.hangSumBefore[mover] - pos.hangSum[mover]) - (child.hangSumBefore[other] - pos.hangSum[other]);
     const int g = pos.lastGain;
     const int t = pos.hangBalanceChange + g;
     const int b = g - pos.hanging[to];
