@@ -6,13 +6,15 @@ PACKAGES := libgtest-dev libgaviotatb-dev gaviotatb zlib1g-dev polyglot
 
 .PHONY: build run test deps clean book
 
-# The release build is profile-guided: an instrumented benchmark in build-pgo/
-# searches the bench positions (one thread, a fixed depth, so the same sources
-# always give the same profile), and the programs in build/ are optimised for
-# the branches and calls it counted. The training runs again whenever the
-# instrumented benchmark was rebuilt. `make build PGO=0` makes a plain release
-# build (link-time optimisation only) without the training.
-PGO := 1
+# The release build is optimised at link time. `make build PGO=1` adds profile
+# guidance: an instrumented benchmark in build-pgo/ searches the bench positions
+# (one thread, a fixed depth, so the same sources always give the same profile),
+# and the programs in build/ are optimised for the branches and calls it
+# counted; the training runs again whenever the instrumented benchmark was
+# rebuilt. On the 2-core machine the engine is developed on, the guided build
+# searched about 4% fewer nodes per second than the plain one (alternating bench
+# runs), so it is not the default.
+PGO := 0
 PGO_DIR := build-pgo
 PROFILE_DIR := $(CURDIR)/$(PGO_DIR)/profile
 TRAINING_DEPTH := 8
