@@ -2,9 +2,20 @@
 #include "board/debug_check.h"
 #include "board/position.h"
 #include "board/undo_flags.h"
+#include "endgame/eval_cache.h"
 #include "search/search.h"
+#include "search/transposition_table.h"
 
 namespace zelmar {
+
+// Starts loading the evaluation cache slot of the position with upper key half
+// `keyHigh` and `side` to move, and its table bucket when that node will ask the
+// table: both usually come from main memory, and the node reads them only after
+// its entry steps (or, for a child, after make), which hide most of the wait.
+inline void prefetchNodeEntries(u32 keyHigh, int side, bool asksTable) {
+    if (asksTable) prefetchTableBucket(keyHigh, side);
+    prefetchEvalCacheSlot(keyHigh, side);
+}
 
 // Absolute rank of the relative `rank` (0-based, from the colour's own side).
 constexpr int absoluteRank(int colour, int rank) { return colour == White ? rank : 7 - rank; }

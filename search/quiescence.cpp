@@ -10,7 +10,6 @@
 #include "board/undo_flags.h"
 #include "core/search_state.h"
 #include "core/settings.h"
-#include "endgame/eval_cache.h"
 #include "endgame/node_evaluation.h"
 #include "eval/king_safety.h"
 #include "search/move_ordering.h"
@@ -88,11 +87,8 @@ int quiescence(Position& pos, int ply, int qdepth, int alpha, int beta, u32 node
     const UndoEntry& parent = pos.undoTop[-1];
     Move* line = pvLine(thread, ply);
     line[0] = 0;
-    // The loads of the evaluation cache slot, and of the table bucket where the
-    // table is asked (the first two levels), start now: both usually come from
-    // main memory and are read further down.
-    if (qdepth >= -1) prefetchTableBucket(pos.keyHigh, side);
-    prefetchEvalCacheSlot(pos.keyHigh, side);
+    // The table is asked at the first two levels only.
+    prefetchNodeEntries(pos.keyHigh, side, qdepth >= -1);
 
     // 1. Entry.
     if (thread == 0) pollIfDue();
@@ -278,11 +274,7 @@ int quiescence(Position& pos, int ply, int qdepth, int alpha, int beta, u32 node
             continue;
         }
 
-        // The child's evaluation cache slot, and its table bucket where the child
-        // asks the table, start loading now: making the move hides most of the wait.
-        const u32 childKey = keyHighAfter(pos, move & 0x7FFF);
-        if (qdepth >= 0) prefetchTableBucket(childKey, other);
-        prefetchEvalCacheSlot(childKey, other);
+        prefetchNodeEntries(keyHighAfter(pos, move & 0x7FFF), other, qdepth >= 0);
         make(pos, move & 0x7FFF);
         if (leftKingAttacked(pos)) {
             unmake(pos);

@@ -15,7 +15,6 @@
 #include "core/search_state.h"
 #include "core/settings.h"
 #include "editions/edition.h"
-#include "endgame/eval_cache.h"
 #include "endgame/node_evaluation.h"
 #include "eval/king_safety.h"
 #include "search/move_ordering.h"
@@ -256,12 +255,9 @@ int search(Position& pos, int ply, int depth, int depthFraction, int alpha, int 
     const UndoEntry& parent = pos.undoTop[-1];
     Move* line = pvLine(thread, ply);
     line[0] = 0;
-    // The table bucket and the evaluation cache slot are read further down; both
-    // are usually far from the processor cache, so their loads start now (the
-    // move loops below start them before making a move; this covers the nodes
-    // entered from elsewhere).
-    prefetchTableBucket(pos.keyHigh, side);
-    prefetchEvalCacheSlot(pos.keyHigh, side);
+    // The move loops start these loads before making a move; this covers the
+    // nodes entered from elsewhere (null move, root, split points).
+    prefetchNodeEntries(pos.keyHigh, side, true);
 
     // 1. Entry: the clock and the input, then the stop flag.
     if (thread == 0) pollIfDue();
@@ -446,11 +442,7 @@ int search(Position& pos, int ply, int depth, int depthFraction, int alpha, int 
 
             // d. Make it; a move that leaves the own king attacked is marked and dropped.
             const int movedType = pos.pieceType[from];
-            // The child's table bucket and evaluation cache slot start loading now:
-            // making the move takes long enough to hide most of the memory wait.
-            const u32 childKey = keyHighAfter(pos, move & 0x7FFF);
-            prefetchTableBucket(childKey, other);
-            prefetchEvalCacheSlot(childKey, other);
+            prefetchNodeEntries(keyHighAfter(pos, move & 0x7FFF), other, true);
             make(pos, move & 0x7FFF);
             if (leftKingAttacked(pos)) {
                 entry->score = kIllegalScore;
