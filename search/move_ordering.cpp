@@ -148,8 +148,10 @@ void setPruneThreshold(u32 targetMs) {
             threshold -= 16;
         } else {
             // Expected size of the search: the nodes one thread visits in the target
-            // time, scaled by what the extra threads add.
-            const int threads = std::min<int>(engineState.threadsInUse, 8);
+            // time, scaled by what the processors the engine may use add. The
+            // machine sets the scale, not the threads of this search: with fewer
+            // threads, or the strength limit on, the threshold stays as it is.
+            const int threads = std::min<int>(engineState.coreThreadsMaximum, 8);
             const u64 expected = u64{baseline / 256} * std::min<u32>(targetMs / 256, 14400) / 16 *
                                  static_cast<u64>(kThreadSpeedup[threads - 1]);
             if (expected < 153600) threshold -= 16;

@@ -241,10 +241,15 @@ void acceptLine(Position& pos, RootMove& rm) {
     while (made--) unmake(pos);
 }
 
-// Searches the root move already made with the window (lower, upper).
-int searchChild(Position& pos, int depth, int lower, int upper, int nullWindow) {
+// Searches the root move already made with the window (lower, upper): the
+// capture search in the first iteration, the full search below it after that.
+int searchBelowRoot(Position& pos, int depth, int lower, int upper, int nullWindow) {
     if (depth == 1) return -quiescence(pos, 2, 0, -upper, -lower, 0);
     return -search(pos, 2, depth - 1, 0, -upper, -lower, 0, -nullWindow);
+}
+
+inline int searchChild(Position& pos, int depth, int lower, int upper, int nullWindow) {
+    return rootMoveSearch(pos, depth, lower, upper, nullWindow);
 }
 
 // A finished search of a root move: its score, and its nodes, which add up over
@@ -270,11 +275,23 @@ int searchMoveMain(Position& pos, int index, int depth, int& windowA, int& windo
         if (depth == 1) lower = windowA - 192;
     }
     bool failedLow = false, failedHigh = false;
+    // The score of a null-window fail high while its re-search is under way.
+    int nullWindowHigh = -kInfinity;
     for (;;) {
         const u64 before = countNodes();
         const int v = searchChild(pos, depth, lower, upper, nullWindow);
         if (stopped()) return index;
         recordResult(*rm, before, v);
+        if (nullWindowHigh != -kInfinity && v <= windowA) {
+            // The move beat the best so far on the null window, then failed low
+            // on the re-search: it is unstable, and is not searched again in this
+            // iteration. It keeps the score it beat the best with, so the move
+            // now in front never scores below the one it displaced.
+            rm->score = static_cast<i16>(nullWindowHigh);
+            rootState.failMark = 2;
+            return index;
+        }
+        nullWindowHigh = -kInfinity;
         if (v >= windowB) {
             rootState.searchState = kStateFailHigh;
             rm->pv[2] = 0;
@@ -316,6 +333,7 @@ int searchMoveMain(Position& pos, int index, int depth, int& windowA, int& windo
             upper = v;
         } else if (!wide && v > threshold) {
             rm->pv[2] = 0;
+            nullWindowHigh = v;
             index = promote(index);
             rm = &moves()[index];
             lower = v;
@@ -396,7 +414,9 @@ int searchMoveSecond(Position& pos, int index, int depth, int& windowA, int& win
         before = countNodes();
         v = searchChild(pos, depth, lower, upper, 0);
         if (stopped()) return index;
-        const bool noProgress = (kind == kStateFailLow && v >= previous) || (kind == kStateFailHigh && v <= previous);
+        // A null-window fail high is a fail high too: a re-search that comes back
+        // no higher keeps the score the move beat the best with.
+        const bool noProgress = kind == kStateFailLow ? v >= previous : v <= previous;
         if (noProgress) {
             rootState.failMark = 2;
             v = previous;
@@ -465,6 +485,8 @@ bool passOverMoves(Position& root, int depth, int windowA, int windowB, int& bes
 }
 
 }  // namespace
+
+RootMoveSearch rootMoveSearch = searchBelowRoot;
 
 void sortRootMovesByScore() { sortByScore(); }
 

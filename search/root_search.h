@@ -14,6 +14,11 @@ const Move* reportedLine(const RootMove& rm);
 // rule, excluded or illegal moves) are marked, the rest ordered by a shallow
 // evaluation. Sets the game-over flags when there is no legal move.
 void scoreRootMoves(Position& root);
+// The search of the root move just made, with the window (lower, upper) and the
+// null-window mark the node below receives; returns the score from the root
+// side's view. The plain search unless a test scripts fail highs and lows.
+using RootMoveSearch = int (*)(Position& pos, int depth, int lower, int upper, int nullWindow);
+extern RootMoveSearch rootMoveSearch;
 // One iteration over the root moves; returns the best score.
 int rootSearch(Position& root, int depth);
 // Moves root move `index` up to its place (MultiPV aware), tells the clock and

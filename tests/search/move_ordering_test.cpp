@@ -177,43 +177,52 @@ TEST_F(OrderingStatistics, AgingQuartersOrClears) {
 // the search can expect to visit.
 class PruneThreshold : public ::testing::Test {
 protected:
-    void SetUp() override { saved = {settings.forwardPruning, engineState.baselineSpeed, engineState.threadsInUse}; }
+    void SetUp() override {
+        saved = {settings.forwardPruning, engineState.baselineSpeed, engineState.threadsInUse,
+                 engineState.coreThreadsMaximum};
+    }
     void TearDown() override {
         settings.forwardPruning = std::get<0>(saved);
         engineState.baselineSpeed = std::get<1>(saved);
         engineState.threadsInUse = std::get<2>(saved);
+        engineState.coreThreadsMaximum = std::get<3>(saved);
     }
-    std::tuple<i32, u32, i32> saved;
+    std::tuple<i32, u32, i32, i32> saved;
 };
 
 TEST_F(PruneThreshold, ExpectedSearchSizeMovesTheThreshold) {
     struct Case {
         int forwardPruning;
         u32 baseline, targetMs;
-        int threads, expected;
+        int processors, threads, expected;
     };
+    // The processors the engine may use set the scale; the threads of the search
+    // (one with the strength limit on) do not.
     const Case cases[] = {
-        {10, 100000, 10000, 1, 144},       // 15200 expected nodes: small
-        {10, 1000000, 10000, 1, 144},      // 152320: just small
-        {10, 1000000, 10000, 2, 160},      // 266560: ordinary
-        {10, 1000000, 100000, 8, 176},     // large
-        {10, 200000, 25600, 12, 176},      // more than 8 threads count as 8
-        {10, 256, 238000000, 1, 144},      // an endless target counts as 14400 x 256 ms
-        {10, 255, 100000, 8, 144},         // no usable speed measurement
-        {10, 1000000, 255, 8, 144},        // a target too short to measure
-        {15, 1000000, 100000, 8, 256},
-        {1, 100000, 1000, 1, 0},
-        {0, 1000000, 100000, 8, 0},        // no history conditions at all
-        {16, 100000, 1000, 1, 256},        // every move eligible
+        {10, 100000, 10000, 1, 1, 144},       // 15200 expected nodes: small
+        {10, 1000000, 10000, 1, 1, 144},      // 152320: just small
+        {10, 1000000, 10000, 2, 2, 160},      // 266560: ordinary
+        {10, 1000000, 10000, 2, 1, 160},      // one thread of two processors: the same
+        {10, 1000000, 100000, 8, 8, 176},     // large
+        {10, 1000000, 100000, 8, 1, 176},
+        {10, 200000, 25600, 12, 12, 176},     // more than 8 processors count as 8
+        {10, 256, 238000000, 1, 1, 144},      // an endless target counts as 14400 x 256 ms
+        {10, 255, 100000, 8, 8, 144},         // no usable speed measurement
+        {10, 1000000, 255, 8, 8, 144},        // a target too short to measure
+        {15, 1000000, 100000, 8, 8, 256},
+        {1, 100000, 1000, 1, 1, 0},
+        {0, 1000000, 100000, 8, 8, 0},        // no history conditions at all
+        {16, 100000, 1000, 1, 1, 256},        // every move eligible
     };
     for (const Case& c : cases) {
         settings.forwardPruning = c.forwardPruning * 16;
         engineState.baselineSpeed = c.baseline;
+        engineState.coreThreadsMaximum = c.processors;
         engineState.threadsInUse = c.threads;
         setPruneThreshold(c.targetMs);
         EXPECT_EQ(searchState.pruneThreshold, c.expected)
             << "Forward Pruning " << c.forwardPruning << ", " << c.baseline << " nps, " << c.targetMs << " ms, "
-            << c.threads << " threads";
+            << c.processors << " processors, " << c.threads << " threads";
     }
 }
 

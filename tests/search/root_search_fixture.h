@@ -8,7 +8,9 @@
 #include "board/movegen.h"
 #include "core/engine_state.h"
 #include "core/search_state.h"
+#include "search/pv.h"
 #include "search/root_moves.h"
+#include "search/root_search.h"
 #include "search/stop_flags.h"
 #include "tests/search/search_fixture.h"
 
@@ -65,11 +67,76 @@ inline FailLowBeforeDraw prepareFailLowBeforeDraw() {
     return scene;
 }
 
+// The searches below the root moves follow a script: call k returns script[k].
+// Past the script a null window fails low and a wider window takes its middle,
+// so every later move is settled at once.
+struct RootScript {
+    std::vector<int> scores;
+    int calls = 0;
+};
+inline RootScript rootScript;
+
+inline int scriptedRootMoveSearch(Position&, int, int lower, int upper, int) {
+    pvLine(0, 2)[0] = 0;
+    const int call = rootScript.calls++;
+    if (call < static_cast<int>(rootScript.scores.size())) return rootScript.scores[call];
+    return upper == lower + 1 ? lower : (lower + upper) / 2;
+}
+
+// A second iteration over the start position's moves with the window (-50, 50)
+// whose searches follow `scores`; returns the iteration's best score. The root
+// moves keep their order from the first iteration.
+inline int scriptedSecondIteration(const std::vector<int>& scores) {
+    prepareSearchTest();
+    setUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    limitDepth(1);
+    think(kSearchBenchmark);
+    clearStopFlags();
+    engineState.stopReason = 0;
+    engineState.searchMode = kSearchBenchmark;
+    rootState.iterationDepth = 2;
+    searchState.iterationDepth = 2;
+    rootState.searchState = kStateIterationStart;
+    rootState.failMark = 0;
+    rootState.windowLower = -50;
+    rootState.windowUpper = 50;
+    rootScript = RootScript{scores};
+    const RootMoveSearch plainSearch = rootMoveSearch;
+    rootMoveSearch = scriptedRootMoveSearch;
+    const int best = rootSearch(rootPosition(), 2);
+    rootMoveSearch = plainSearch;
+    return best;
+}
+
 // Back to an idle engine after a hand-driven root search.
 inline void endHandDrivenSearch() {
     engineState.searchMode = 0;
     rootState.iterationDepth = 0;
     searchState.iterationDepth = 0;
+}
+
+// The first move scores 0 inside the window (-50, 50); the second beats it on the
+// null window (0, 1) with 20 and is re-searched with (20, 50), which brings
+// `research`. Whatever it brings, the move in front never scores below the one it
+// displaced, no fail low is reported, and no move is searched a third time.
+struct NullWindowResearch {
+    int research;   // what the re-search brings
+    int score;      // the move's score after it, in front
+    int failMark;
+};
+
+inline void expectNullWindowResearches(const std::vector<NullWindowResearch>& cases) {
+    for (const NullWindowResearch& c : cases) {
+        const int best = scriptedSecondIteration({0, 20, c.research});
+        const RootMove* list = rootState.moves;
+        EXPECT_EQ(list[0].score, c.score) << c.research;
+        EXPECT_EQ(best, c.score) << c.research;
+        EXPECT_EQ(list[1].score, 0) << c.research;
+        EXPECT_EQ(rootState.failMark, c.failMark) << c.research;
+        EXPECT_NE(rootState.searchState, kStateFailLow) << c.research;
+        EXPECT_EQ(rootScript.calls, rootState.count + 1) << c.research;
+        endHandDrivenSearch();
+    }
 }
 
 }  // namespace zelmar::testing

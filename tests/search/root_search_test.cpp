@@ -223,5 +223,16 @@ TEST_F(SearchTest, FailLowIsResearchedWithTheWidenedWindow) {
     testing::endHandDrivenSearch();
 }
 
+// A null-window fail high whose re-search fails low is unstable: fail mark 2, and
+// it keeps the score it beat the best with. A lower score inside the window is
+// taken as it comes.
+TEST_F(SearchTest, NullWindowFailHighThenLowKeepsItsScore) {
+    testing::expectNullWindowResearches({
+        {30, 30, 0},    // a better score inside the window
+        {10, 10, 0},    // lower than the null window said, still above the old best
+        {-40, 20, 2},   // a fail low
+    });
+}
+
 }  // namespace
 }  // namespace zelmar

@@ -31,5 +31,16 @@ TEST_F(SearchTest, FailingMoveGivesWayToTheDecidedDraw) {
     testing::endHandDrivenSearch();
 }
 
+// A null-window fail high is a fail high: a re-search that comes back no higher
+// keeps the earlier score with fail mark 2, a fail low included.
+TEST_F(SearchTest, NullWindowFailHighWithoutProgressKeepsItsScore) {
+    testing::expectNullWindowResearches({
+        {30, 30, 0},    // a better score inside the window
+        {20, 20, 2},    // no higher
+        {10, 20, 2},    // lower, still above the old best
+        {-40, 20, 2},   // a fail low
+    });
+}
+
 }  // namespace
 }  // namespace zelmar
