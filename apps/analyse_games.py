@@ -74,22 +74,23 @@ TOKEN = re.compile(r'\[\s*(\w+)\s+"((?:[^"\\]|\\.)*)"\s*\]'       # tag pair
                    r'|\d+\.+|([^\s\[\]{}();$.]+)|(\S)', re.S)      # move number, move, anything else
 
 # The referee's comment after each move: "{+0.35/14 0.120s}", "{-M3/20 0.050s}", "{n/a 0.010s}".
-MOVE_COMMENT = re.compile(r'^(?:([+-]?\d+(?:\.\d+)?)|([+-])M(\d+)|n/a)(?:/(\d+))? (\d+(?:\.\d+)?)s$')
+MOVE_COMMENT = re.compile(r'^(?P<score>(?P<pawns>[+-]?\d+(?:\.\d+)?)|(?P<mate>[+-])M\d+|n/a)'
+                          r'(?:/(?P<depth>\d+))? (?P<time>\d+(?:\.\d+)?)s$')
 
 
 def parse_move_comment(text):
-    """{'score': centipawns or None, 'depth': int or None, 'time': seconds}, or None."""
+    """{'score': centipawns or None, 'score_text', 'depth': int or None, 'time': seconds}, or None."""
     m = MOVE_COMMENT.match(' '.join(text.split()))
     if not m:
         return None
-    pawns, mate_sign, _, depth, seconds = m.groups()
-    if pawns is not None:
-        score = round(float(pawns) * 100)
-    elif mate_sign is not None:
-        score = CLAMP if mate_sign == '+' else -CLAMP
+    if m['pawns'] is not None:
+        score = round(float(m['pawns']) * 100)
+    elif m['mate'] is not None:
+        score = CLAMP if m['mate'] == '+' else -CLAMP
     else:
         score = None
-    return {'score': score, 'depth': int(depth) if depth else None, 'time': float(seconds)}
+    return {'score': score, 'score_text': m['score'], 'depth': int(m['depth']) if m['depth'] else None,
+            'time': float(m['time'])}
 
 
 def read_pgn_games(text):
@@ -515,7 +516,10 @@ class Analysis:
                          'before': before['score'], 'after': -after['score'], 'loss': loss,
                          'oracle_move': best_san, 'oracle_uci': best_uci, 'in_game': ply['comment']}
                 game['moves'].append(entry)
-                if loss >= self.args.threshold_cp and before['score'] >= self.args.already_lost_cp:
+                # Not judged: positions already lost, and moves that keep a clear win (an
+                # oracle without tables often scores a won ending below its mate clamp).
+                if loss >= self.args.threshold_cp and before['score'] >= self.args.already_lost_cp \
+                        and entry['after'] < self.args.still_won_cp:
                     self.mistakes.append((game, i, entry))
         progress('mistakes: %d' % len(self.mistakes))
 
@@ -664,6 +668,11 @@ def summarise(played, mistakes):
     return phases, causes
 
 
+def game_totals(game, mistakes):
+    lost = [m['loss'] for m in mistakes if m['game_number'] == game['number']]
+    return {'moves': len(game.get('moves', [])), 'mistakes': len(lost), 'pawns_lost': round(sum(lost) / 100.0, 2)}
+
+
 def research_text(row):
     head = '%dx %dms' % (row['multiple'], row['movetime_ms'])
     if row['move'] is None:
@@ -684,9 +693,9 @@ def text_report(games, mistakes, args, unscored, out):
             w('  game %d skipped: %s\n' % (g['number'], g['skipped']))
     if unscored:
         w('  %d of our moves left out: the oracle gave no score\n' % unscored)
-    w('Oracle: %s, %s. A mistake loses at least %.2f pawns where the oracle scored at least %+.2f.\n'
-      'Scores in pawns from our side, clamped to +-%d (mates included).\n\n'
-      % (args.oracle, limit, args.threshold, args.already_lost, CLAMP // 100))
+    w('Oracle: %s, %s. A mistake loses at least %.2f pawns from a score of %+.2f or more and leaves\n'
+      'less than %+.2f. Scores in pawns from our side, clamped to +-%d (mates included).\n\n'
+      % (args.oracle, limit, args.threshold, args.already_lost, args.still_won, CLAMP // 100))
 
     ranked = sorted(mistakes, key=lambda m: (-m['loss'], m['game_number'], m['ply']))
     shown = ranked[:args.top] if args.top else ranked
@@ -703,11 +712,17 @@ def text_report(games, mistakes, args, unscored, out):
         for r, m in enumerate(shown, 1):
             g = m['in_game']
             in_game = 'no comment' if g is None else '%s/%s %.3fs' % (
-                'n/a' if g['score'] is None else pawns(g['score'], True),
-                g['depth'] if g['depth'] is not None else '?', g['time'])
+                g['score_text'], g['depth'] if g['depth'] is not None else '?', g['time'])
             w('%d. game %d, %s%s  FEN %s\n' % (r, m['game_number'], m['number'], m['san'], m['fen']))
             w('   game %s%s | %s\n' % (in_game, ' (time guessed %.3fs)' % m['time'] if m['time_guessed'] else '',
                                      ' | '.join(research_text(row) for row in m['research'])))
+    w('\n%4s %-6s %-24s %-8s %9s %8s %11s\n'
+      % ('game', 'ours', 'opponent', 'result', 'our moves', 'mistakes', 'pawns lost'))
+    for g in played:
+        t = game_totals(g, mistakes)
+        ours, opponent = ('white', g['black']) if g['side'] == 'w' else ('black', g['white'])
+        w('%4d %-6s %-24s %-8s %9d %8d %11.2f\n'
+          % (g['number'], ours, opponent[:24], g['result'], t['moves'], t['mistakes'], t['pawns_lost']))
     phases, causes = summarise(played, mistakes)
     w('\n%-22s %8s %11s %10s\n' % ('phase', 'mistakes', 'pawns lost', 'our moves'))
     for ph in PHASES:
@@ -739,11 +754,12 @@ def json_report(games, mistakes, args, unscored):
         'settings': {'pgn': args.pgn, 'ours': args.ours, 'oracle': args.oracle, 'engine': args.engine,
                      'oracle_depth': None if args.oracle_movetime is not None else args.oracle_depth,
                      'oracle_movetime_ms': args.oracle_movetime, 'threshold': args.threshold,
-                     'already_lost': args.already_lost, 'multiples': args.multiples,
+                     'already_lost': args.already_lost, 'still_won': args.still_won,
+                     'multiples': args.multiples,
                      'score_clamp': CLAMP / 100.0},
         'games': [{'number': g['number'], 'white': g['white'], 'black': g['black'], 'result': g['result'],
                    'ours': {'w': 'white', 'b': 'black'}.get(g['side']), 'skipped': g['skipped'],
-                   'moves': g.get('moves', [])}
+                   'totals': game_totals(g, mistakes), 'moves': g.get('moves', [])}
                   for g in games],
         'mistakes': sorted(mistakes, key=lambda m: (-m['loss'], m['game_number'], m['ply'])),
         'unscored_moves': unscored,
@@ -784,6 +800,8 @@ def build_parser():
     p.add_argument('--threshold', type=float, default=1.2, help='pawns a mistake loses at least (1.2)')
     p.add_argument('--already-lost', type=float, default=-3.0,
                    help='moves where the oracle scored us below this many pawns are not judged (-3)')
+    p.add_argument('--still-won', type=float, default=5.0,
+                   help='moves after which the oracle still gives us this many pawns are not judged (5)')
     p.add_argument('--multiples', type=multiples_list, default=[1, 4, 16],
                    help='re-search times as multiples of the game time (default 1,4,16)')
     p.add_argument('--top', type=int, default=0, help='list only the N costliest mistakes (default all)')
@@ -806,6 +824,7 @@ def main(argv=None):
         return 1
     args.threshold_cp = round(args.threshold * 100)
     args.already_lost_cp = round(args.already_lost * 100)
+    args.still_won_cp = round(args.still_won * 100)
     if not os.path.isfile(os.path.join(args.chesscore_dir, 'chesscore.py')):
         progress('error: no chesscore.py in %s (give --chesscore-dir)' % args.chesscore_dir)
         return 2
