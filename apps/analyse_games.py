@@ -344,6 +344,7 @@ class EnginePool:
 
     def __init__(self, command, options, label, size, timeout):
         self.engines = [Engine(command, options, '%s #%d' % (label, i + 1), timeout) for i in range(size)]
+        self.closed = threading.Event()   # after close (Ctrl-C) no engine is restarted
 
     def start(self):
         for engine in self.engines:
@@ -360,7 +361,7 @@ class EnginePool:
         lock = threading.Lock()
 
         def worker(engine):
-            while True:
+            while not self.closed.is_set():
                 try:
                     i, task = todo.get_nowait()
                 except queue.Empty:
@@ -371,17 +372,18 @@ class EnginePool:
                     if done[0] == len(tasks) or done[0] % step == 0:
                         progress('%s: %d/%d' % (what, done[0], len(tasks)))
 
-        threads = [threading.Thread(target=worker, args=(e,)) for e in self.engines[:max(1, len(tasks))]]
+        threads = [threading.Thread(target=worker, args=(e,), daemon=True) for e in self.engines[:len(tasks)]]
         for t in threads:
             t.start()
         for t in threads:
             t.join()
         return results
 
-    @staticmethod
-    def _attempt(engine, work, task):
+    def _attempt(self, engine, work, task):
         """One retry with a restarted engine when it dies or hangs; None when that fails too."""
         for attempt in (1, 2):
+            if self.closed.is_set():
+                return None
             try:
                 if engine.proc is None or engine.proc.poll() is not None:
                     engine.close()
@@ -394,6 +396,7 @@ class EnginePool:
         return None
 
     def close(self):
+        self.closed.set()
         for engine in self.engines:
             engine.close()
 
