@@ -410,6 +410,10 @@ void makeNull(Position& pos) {
     e.moveBalance = 0;
     e.flags = 0;
     pos.lastTo = 0;
+    // Passing wins no material. The lazy score below the null move is the parent's
+    // score minus this gain; left alone it would still hold the gain of the move
+    // before, made by the other side.
+    pos.lastGain = 0;
     if (pos.enPassant) {
         pos.keyLow ^= squareKeys[pos.enPassant];
         pos.enPassant = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "board/make_move.h"
+#include "board/movegen.h"
 #include "board/material.h"
 #include "board/undo_flags.h"
 #include "core/option_flags.h"
@@ -236,6 +237,30 @@ TEST(NodeEvaluation, LazyValueComesFromTheParentAndIsScaled) {
             EXPECT_EQ(value, c.value) << c.parentEval;
             EXPECT_EQ(pos.undoTop->staticEval, c.value) << c.parentEval;
         }
+        unmake(pos);
+    }
+}
+
+// Below a null move the lazy score is the parent's turned round: passing wins no
+// material, whatever the move before it won.
+TEST(NodeEvaluation, LazyValueBelowANullMoveCountsNoGain) {
+    const struct {
+        const char* move;
+        int gain;   // what that move won
+    } cases[] = {{"c3b1", 0}, {"c3d5", 416}, {"e1g1", 64}};
+    for (const auto& c : cases) {
+        Position& pos = searchRoot("r3k2r/pppp1ppp/8/3n4/8/2N5/PPPP1PPP/R3K2R w KQkq - 0 1");
+        const Move move = findLegalMove(pos, sq(c.move), sq(c.move + 2), 0);
+        ASSERT_NE(move, 0) << c.move;
+        make(pos, move);
+        ASSERT_EQ(pos.lastGain, c.gain) << c.move;
+        pos.undoTop->staticEval = 40;
+        makeNull(pos);
+        pos.undoTop->flags = 0;
+        const int value = nodeEvaluation(pos, White, 3, 0, 1000, 1001);
+        EXPECT_FALSE(pos.undoTop->flags & kNodeFullEvaluation) << c.move;
+        EXPECT_EQ(value, 16 - 40) << c.move;
+        unmakeNull(pos);
         unmake(pos);
     }
 }
