@@ -151,9 +151,9 @@ void setPruneThreshold(u32 targetMs) {
             // time, scaled by what the processors the engine may use add. The
             // machine sets the scale, not the threads of this search: with fewer
             // threads, or the strength limit on, the threshold stays as it is.
-            const int threads = std::min<int>(engineState.coreThreadsMaximum, 8);
+            const int processors = std::min<int>(engineState.coreThreadsMaximum, 8);
             const u64 expected = u64{baseline / 256} * std::min<u32>(targetMs / 256, 14400) / 16 *
-                                 static_cast<u64>(kThreadSpeedup[threads - 1]);
+                                 static_cast<u64>(kThreadSpeedup[processors - 1]);
             if (expected < 153600) threshold -= 16;
             if (expected > 307200) threshold += 16;
         }

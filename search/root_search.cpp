@@ -248,10 +248,6 @@ int searchBelowRoot(Position& pos, int depth, int lower, int upper, int nullWind
     return -search(pos, 2, depth - 1, 0, -upper, -lower, 0, -nullWindow);
 }
 
-inline int searchChild(Position& pos, int depth, int lower, int upper, int nullWindow) {
-    return rootMoveSearch(pos, depth, lower, upper, nullWindow);
-}
-
 // A finished search of a root move: its score, and its nodes, which add up over
 // the re-searches that follow a fail high and start afresh otherwise.
 void recordResult(RootMove& rm, u64 nodesBefore, int v) {
@@ -275,23 +271,13 @@ int searchMoveMain(Position& pos, int index, int depth, int& windowA, int& windo
         if (depth == 1) lower = windowA - 192;
     }
     bool failedLow = false, failedHigh = false;
-    // The score of a null-window fail high while its re-search is under way.
+    // The score of the move's null-window fail high, if it had one.
     int nullWindowHigh = -kInfinity;
     for (;;) {
         const u64 before = countNodes();
-        const int v = searchChild(pos, depth, lower, upper, nullWindow);
+        const int v = rootMoveSearch(pos, depth, lower, upper, nullWindow);
         if (stopped()) return index;
         recordResult(*rm, before, v);
-        if (nullWindowHigh != -kInfinity && v <= windowA) {
-            // The move beat the best so far on the null window, then failed low
-            // on the re-search: it is unstable, and is not searched again in this
-            // iteration. It keeps the score it beat the best with, so the move
-            // now in front never scores below the one it displaced.
-            rm->score = static_cast<i16>(nullWindowHigh);
-            rootState.failMark = 2;
-            return index;
-        }
-        nullWindowHigh = -kInfinity;
         if (v >= windowB) {
             rootState.searchState = kStateFailHigh;
             rm->pv[2] = 0;
@@ -311,6 +297,15 @@ int searchMoveMain(Position& pos, int index, int depth, int& windowA, int& windo
             lower = v;
             upper = windowB;
         } else if (wide && v <= windowA) {
+            if (nullWindowHigh != -kInfinity && !failedHigh) {
+                // The move beat the best so far on the null window, then failed
+                // low on the re-search: it is unstable, and is not searched again
+                // in this iteration. It keeps the score it beat the best with, so
+                // the move now in front never scores below the one it displaced.
+                rm->score = static_cast<i16>(nullWindowHigh);
+                rootState.failMark = 2;
+                return index;
+            }
             const Move refutation = pvLine(0, 2)[0];
             rm->pv[2] = refutation;
             rm->pv[3] = 0;
@@ -361,7 +356,7 @@ int searchMoveSecond(Position& pos, int index, int depth, int& windowA, int& win
         if (depth == 1) lower = windowA - 192;
     }
     u64 before = countNodes();
-    int v = searchChild(pos, depth, lower, upper, firstSearched ? 1 : 0);
+    int v = rootMoveSearch(pos, depth, lower, upper, firstSearched ? 1 : 0);
     if (stopped()) return index;
     recordResult(*rm, before, v);
 
@@ -412,7 +407,7 @@ int searchMoveSecond(Position& pos, int index, int depth, int& windowA, int& win
             upper = windowB;
         }
         before = countNodes();
-        v = searchChild(pos, depth, lower, upper, 0);
+        v = rootMoveSearch(pos, depth, lower, upper, 0);
         if (stopped()) return index;
         // A null-window fail high is a fail high too: a re-search that comes back
         // no higher keeps the score the move beat the best with.

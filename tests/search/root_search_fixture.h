@@ -31,6 +31,21 @@ inline void playGameMoves(const std::vector<const char*>& texts) {
     }
 }
 
+// After a first iteration run by think(), the search state as at the start of
+// iteration 2 with the aspiration window (lower, upper); the caller then runs
+// that iteration's root search by hand.
+inline void resumeAtIterationTwo(int lower, int upper) {
+    clearStopFlags();
+    engineState.stopReason = 0;
+    engineState.searchMode = kSearchBenchmark;
+    rootState.iterationDepth = 2;
+    searchState.iterationDepth = 2;
+    rootState.searchState = kStateIterationStart;
+    rootState.failMark = 0;
+    rootState.windowLower = lower;
+    rootState.windowUpper = upper;
+}
+
 // White is a queen down and can only hold the game by repeating the position a
 // third time with Ng1-f3, a decided draw scored 0. After the first iteration the
 // list is rearranged for the second: a losing move first, searched with the
@@ -54,16 +69,7 @@ inline FailLowBeforeDraw prepareFailLowBeforeDraw() {
     FailLowBeforeDraw scene{static_cast<Move>(list[0].pv[1] & 0x7FFF), static_cast<Move>(list[1].pv[1] & 0x7FFF),
                             static_cast<Move>(list[2].pv[1] & 0x7FFF)};
 
-    // The search resumes as at the start of iteration 2.
-    clearStopFlags();
-    engineState.stopReason = 0;
-    engineState.searchMode = kSearchBenchmark;
-    rootState.iterationDepth = 2;
-    searchState.iterationDepth = 2;
-    rootState.searchState = kStateIterationStart;
-    rootState.failMark = 0;
-    rootState.windowLower = -100;
-    rootState.windowUpper = 100;
+    resumeAtIterationTwo(-100, 100);
     return scene;
 }
 
@@ -91,15 +97,7 @@ inline int scriptedSecondIteration(const std::vector<int>& scores) {
     setUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     limitDepth(1);
     think(kSearchBenchmark);
-    clearStopFlags();
-    engineState.stopReason = 0;
-    engineState.searchMode = kSearchBenchmark;
-    rootState.iterationDepth = 2;
-    searchState.iterationDepth = 2;
-    rootState.searchState = kStateIterationStart;
-    rootState.failMark = 0;
-    rootState.windowLower = -50;
-    rootState.windowUpper = 50;
+    resumeAtIterationTwo(-50, 50);
     rootScript = RootScript{scores};
     const RootMoveSearch plainSearch = rootMoveSearch;
     rootMoveSearch = scriptedRootMoveSearch;
