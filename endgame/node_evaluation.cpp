@@ -24,7 +24,6 @@ namespace zelmar {
 namespace {
 
 constexpr int kClassificationLimit = 1888;  // at most a queen and a rook's worth, pawns included
-constexpr int kTempo = 12;
 constexpr u16 kSliderWeights = 0xFE;
 
 bool isCorner(int square) { return square == 0 || square == 7 || square == 56 || square == 63; }

@@ -97,7 +97,12 @@ int materialCorrection(const Position& pos, int score, int stronger, int materia
     return score;
 }
 
-int generalEvaluation(Position& pos, int side, int stronger, int materialClass) {
+namespace {
+
+// The four terms, the second-threat charge and the material correction; with
+// Record the printer is told each part (White's view) as it is added.
+template <bool Record>
+int evaluatePosition(Position& pos, int side, int stronger, int materialClass, EvaluationTerms* terms) {
     pos.largestThreat[0] = pos.largestThreat[1] = 0;
     pos.secondThreat[0] = pos.secondThreat[1] = 0;
     updateMaterialFields(pos);
@@ -105,19 +110,27 @@ int generalEvaluation(Position& pos, int side, int stronger, int materialClass) 
     // In this order: the threat term adds to what king safety recorded, and the
     // piece term reads the pawn term's centre counts.
     int score = kingSafety(pos);
+    if constexpr (Record) terms->kingSafety = score;
     score += threats(pos);
+    if constexpr (Record) terms->threats = score - terms->kingSafety;
     score += pawnStructure(pos, side == White, side == Black);
+    if constexpr (Record) terms->pawns = score - terms->kingSafety - terms->threats;
     score += pieces(pos);
+    if constexpr (Record) terms->pieces = score - terms->kingSafety - terms->threats - terms->pawns;
     pos.ownAttacks = pos.attacks[side];
     pos.oppAttacks = pos.attacks[side ^ 1];
 
     // A second threat against the same side is hard to meet with one move.
+    const int beforeSecondThreats = score;
     if (pos.secondThreat[White]) score -= 24;
     if (pos.secondThreat[Black]) score += 24;
     score += (pos.secondThreat[Black] >> evalStyle.threatShift[Black]) -
              (pos.secondThreat[White] >> evalStyle.threatShift[White]);
+    if constexpr (Record) terms->secondThreats = score - beforeSecondThreats;
 
+    const int beforeCorrection = score;
     score = materialCorrection(pos, score, stronger, materialClass);
+    if constexpr (Record) terms->correction = score - beforeCorrection;
     if (side == Black) score = -score;
 
     if (score > pos.evalUpper[side])
@@ -125,6 +138,16 @@ int generalEvaluation(Position& pos, int side, int stronger, int materialClass) 
     else if (score < pos.evalLower[side])
         pos.evalLower[side] = score;
     return score;
+}
+
+}  // namespace
+
+int generalEvaluation(Position& pos, int side, int stronger, int materialClass) {
+    return evaluatePosition<false>(pos, side, stronger, materialClass, nullptr);
+}
+
+int generalEvaluationTerms(Position& pos, int side, int stronger, int materialClass, EvaluationTerms& terms) {
+    return evaluatePosition<true>(pos, side, stronger, materialClass, &terms);
 }
 
 }  // namespace zelmar

@@ -13,6 +13,20 @@ constexpr int kGeneralClass = 15;
 // node evaluation's class. Widens the side's evalUpper/evalLower.
 int generalEvaluation(Position& pos, int side, int stronger, int materialClass);
 
+// The parts of the positional score, each from White's point of view: the four
+// terms, the charge for second threats and the material correction.
+struct EvaluationTerms {
+    int kingSafety = 0;
+    int threats = 0;
+    int pawns = 0;
+    int pieces = 0;
+    int secondThreats = 0;
+    int correction = 0;
+};
+
+// generalEvaluation that also hands back its parts, for the evaluation printer.
+int generalEvaluationTerms(Position& pos, int side, int stronger, int materialClass, EvaluationTerms& terms);
+
 // At the start of every search the lazy-evaluation margins go back to +-100.
 void resetEvaluationMargins(Position& pos);
 

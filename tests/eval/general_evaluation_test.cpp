@@ -95,6 +95,15 @@ TEST(GeneralEvaluation, ComposesTheTermsForTheSideToMove) {
         EXPECT_EQ(generalEvaluation(pos, side, White, kGeneralClass), expected) << side;
         EXPECT_EQ(pos.ownAttacks, pos.attacks[side]) << side;
         EXPECT_EQ(pos.oppAttacks, pos.attacks[side ^ 1]) << side;
+
+        // The printer's parts, White's view, add up to the same score.
+        EvaluationTerms terms;
+        pos.ownAttacks = pos.attacks[side ^ 1];
+        EXPECT_EQ(generalEvaluationTerms(pos, side, White, kGeneralClass, terms), expected) << side;
+        const int sum = terms.kingSafety + terms.threats + terms.pawns + terms.pieces + terms.secondThreats +
+                        terms.correction;
+        EXPECT_EQ(side == White ? sum : -sum, expected) << side;
+        EXPECT_EQ(terms.secondThreats, (pos.secondThreat[Black] >> 6) - (pos.secondThreat[White] >> 7)) << side;
     }
     setEvalStyle(kStyleActive, White);
 }
