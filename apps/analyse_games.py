@@ -53,6 +53,19 @@ QUIET_OPTIONS = [('Threads', '1'), ('Core Threads', '1'), ('Hash', '16'), ('Pond
                  ('AutoSave PGN', 'false')]
 
 
+# Search switches, each turned away from its default one at a time: when a fresh
+# search at the game's time plays a sound move only with one of them, that
+# mechanism cut the refutation or spent the time on the wrong lines.
+SWITCHES = [('no null move', 'Selectivity', '6'),
+            ('null move reduced by at most 2', 'Selectivity', '5'),
+            ('Smart Search off', 'Smart Search', 'false'),
+            ('no futility pruning', 'Futility', 'false'),
+            ('no late-move reductions or pruning', 'Forward Pruning', '0'),
+            ('no optimistic reductions', 'Optimistic Search', 'false'),
+            ('deeper quiescence gain test', 'Threat Depth', '7'),
+            ('swing extensions everywhere', 'Combinations', 'true')]
+
+
 class BadInput(Exception):
     pass
 
@@ -216,6 +229,7 @@ class Engine:
         self.proc = None
         self.folder = None
         self.declared = set()
+        self.defaults = {}          # lower-case option name -> default value text
 
     def start(self):
         self.folder = tempfile.mkdtemp(prefix='zelmar-analyse-')
@@ -236,6 +250,9 @@ class Engine:
             m = re.match(r'option\s+name\s+(.*?)\s+type\s', line)
             if m:
                 self.declared.add(m.group(1).lower())
+                default = re.search(r'\sdefault\s+(\S+)', line)
+                if default:
+                    self.defaults[m.group(1).lower()] = default.group(1)
         for name, value, must_exist in self.options:
             if name.lower() in self.declared:
                 self.send('setoption name %s value %s' % (name, value))
@@ -470,6 +487,8 @@ class Analysis:
             self.score_games()
             self.find_mistakes()
             self.judge_research(self.research())
+            if self.args.switches:
+                self.trace_switches()
         finally:
             self.oracle.close()
             self.ours.close()
@@ -541,12 +560,22 @@ class Analysis:
 
     def judge_research(self, researched):
         """The oracle judges the moves the re-searches found; then each mistake gets its cause."""
-        alternatives, rows = [], []
+        judged = []
         for task, result in researched:
+            row = {'multiple': task.multiple, 'movetime_ms': task.movetime}
+            task.entry.setdefault('research', []).append(row)
+            judged.append((task, row, result))
+        self.judge_moves(judged, 'oracle on the re-searched moves')
+        for _, _, entry in self.mistakes:
+            entry['cause'], entry['cause_text'] = cause_of(entry)
+
+    def judge_moves(self, judged, what):
+        """Fills each row with the move a search of the task's position found and
+        what the oracle says it loses."""
+        alternatives, rows = [], []
+        for task, row, result in judged:
             entry = task.entry
-            row = {'multiple': task.multiple, 'movetime_ms': task.movetime, 'move': None, 'uci': None,
-                   'score': None, 'depth': None, 'loss': None, 'mistake': None}
-            entry.setdefault('research', []).append(row)
+            row.update(move=None, uci=None, score=None, depth=None, loss=None, mistake=None)
             if result is None or result['move'] is None:
                 continue
             san, uci = san_of(self.chess, entry['fen'], result['move'])
@@ -563,15 +592,30 @@ class Analysis:
                 alternatives.append(alternative_position(task.game, task.ply, uci, self.chess))
                 rows.append((entry, row))
         if alternatives:
-            for (entry, row), result in zip(rows, self.oracle.run(alternatives, self.oracle_work,
-                                                                  'oracle on the re-searched moves')):
+            for (entry, row), result in zip(rows, self.oracle.run(alternatives, self.oracle_work, what)):
                 if result is not None:
                     row['loss'] = max(0, entry['before'] + result['score'])
-        for _, _, entry in self.mistakes:
-            for row in entry.get('research', []):
-                if row['loss'] is not None:
-                    row['mistake'] = row['loss'] >= self.args.threshold_cp
-            entry['cause'], entry['cause_text'] = cause_of(entry)
+        for _, row, _ in judged:
+            if row['loss'] is not None:
+                row['mistake'] = row['loss'] >= self.args.threshold_cp
+
+    def trace_switches(self):
+        """The costliest mistakes searched again, fresh, at the game's time, with one
+        search switch changed at a time; the oracle judges each move found."""
+        ranked = sorted(self.mistakes, key=lambda m: (-m[2]['loss'], m[2]['game_number'], m[2]['ply']))
+        tasks = []
+        for game, i, entry in ranked[:self.args.switches]:
+            position = Position(game, [p['uci'] for p in game['plies'][:i]], None)
+            entry['switches'] = []
+            for switch in SWITCHES:
+                tasks.append(SwitchSearch(game, i, entry, switch, position))
+        results = self.ours.run(tasks, switch_work, 'our engine with switches')
+        judged = []
+        for task, result in zip(tasks, results):
+            row = {'switch': task.label}
+            task.entry['switches'].append(row)
+            judged.append((task, row, result))
+        self.judge_moves(judged, 'oracle on the moves found with switches')
 
 
 class Research:
@@ -581,6 +625,28 @@ class Research:
         self.game, self.ply, self.entry, self.multiple, self.position = game, ply, entry, multiple, position
         self.movetime = max(MIN_MOVETIME_MS, round(entry['time'] * multiple * 1000))
         self.where = '%s, %dx' % (position.where, multiple)
+
+
+class SwitchSearch:
+    """Our engine's search of a mistake's position at its game time with one switch changed."""
+
+    def __init__(self, game, ply, entry, switch, position):
+        self.game, self.ply, self.entry, self.position = game, ply, entry, position
+        description, self.option, self.value = switch
+        self.label = '%s %s (%s)' % (self.option, self.value, description)
+        self.movetime = max(MIN_MOVETIME_MS, round(entry['time'] * 1000))
+        self.where = '%s, %s' % (position.where, self.label)
+
+
+def switch_work(engine, task):
+    name = task.option.lower()
+    if name not in engine.defaults:
+        raise EngineFailure('%s has no option "%s"' % (engine.label, task.option))
+    engine.send('setoption name %s value %s' % (task.option, task.value))
+    try:
+        return ours_work(engine, task)
+    finally:
+        engine.send('setoption name %s value %s' % (task.option, engine.defaults[name]))
 
 
 def ours_work(engine, task):
@@ -676,13 +742,29 @@ def game_totals(game, mistakes):
     return {'moves': len(game.get('moves', [])), 'mistakes': len(lost), 'pawns_lost': round(sum(lost) / 100.0, 2)}
 
 
-def research_text(row):
-    head = '%dx %dms' % (row['multiple'], row['movetime_ms'])
+def move_verdict(row):
+    """'Nf3 +0.25/9 ok' or '... loses 1.50' for a judged search row."""
     if row['move'] is None:
-        return head + ' no answer'
+        return 'no answer'
     verdict = '?' if row['mistake'] is None else ('loses %s' % pawns(row['loss']) if row['mistake'] else 'ok')
     score = 'n/a' if row['score'] is None else pawns(row['score'], True)
-    return '%s %s %s/%s %s' % (head, row['move'], score, row['depth'] if row['depth'] is not None else '?', verdict)
+    return '%s %s/%s %s' % (row['move'], score, row['depth'] if row['depth'] is not None else '?', verdict)
+
+
+def research_text(row):
+    return '%dx %dms %s' % (row['multiple'], row['movetime_ms'], move_verdict(row))
+
+
+def switch_summary(mistakes):
+    """Per switch: the traced mistakes its search played soundly, and those among
+    them where the plain search at the game's time still erred."""
+    traced = [m for m in mistakes if m.get('switches')]
+    rows = []
+    for label in ['%s %s (%s)' % (option, value, description) for description, option, value in SWITCHES]:
+        sound = [m for m in traced for r in m['switches'] if r['switch'] == label and r['mistake'] is False]
+        alone = [m for m in sound if any(r['multiple'] == 1 and r['mistake'] for r in m['research'])]
+        rows.append({'switch': label, 'traced': len(traced), 'sound': len(sound), 'sound_where_plain_errs': len(alone)})
+    return rows
 
 
 def text_report(games, mistakes, args, unscored, out):
@@ -719,6 +801,8 @@ def text_report(games, mistakes, args, unscored, out):
             w('%d. game %d, %s%s  FEN %s\n' % (r, m['game_number'], m['number'], m['san'], m['fen']))
             w('   game %s%s | %s\n' % (in_game, ' (time guessed %.3fs)' % m['time'] if m['time_guessed'] else '',
                                      ' | '.join(research_text(row) for row in m['research'])))
+            for row in m.get('switches', []):
+                w('   1x with %s: %s\n' % (row['switch'], move_verdict(row)))
     w('\n%4s %-6s %-24s %-8s %9s %8s %11s\n'
       % ('game', 'ours', 'opponent', 'result', 'our moves', 'mistakes', 'pawns lost'))
     for g in played:
@@ -735,6 +819,12 @@ def text_report(games, mistakes, args, unscored, out):
     for c, row in causes.items():
         if row['mistakes'] or c != CAUSE_UNKNOWN:
             w('%-22s %8d %11.2f\n' % (c, row['mistakes'], row['pawns_lost']))
+    switches = switch_summary(mistakes)
+    if switches[0]['traced']:
+        w('\nSwitches, each alone, at the game\'s time over the %d costliest mistakes\n' % switches[0]['traced'])
+        w('%-58s %6s %12s\n' % ('switch', 'sound', 'plain errs'))
+        for row in switches:
+            w('%-58s %6d %12d\n' % (row['switch'], row['sound'], row['sound_where_plain_errs']))
     table, left_out = depth_time_table(played)
     w('\nAverage depth and time per move, from the move comments (left out: %d moves at depth 1 or less)\n'
       % left_out)
@@ -758,7 +848,7 @@ def json_report(games, mistakes, args, unscored):
                      'oracle_depth': None if args.oracle_movetime is not None else args.oracle_depth,
                      'oracle_movetime_ms': args.oracle_movetime, 'threshold': args.threshold,
                      'already_lost': args.already_lost, 'still_won': args.still_won,
-                     'multiples': args.multiples,
+                     'multiples': args.multiples, 'switches': args.switches,
                      'score_clamp': CLAMP / 100.0},
         'games': [{'number': g['number'], 'white': g['white'], 'black': g['black'], 'result': g['result'],
                    'ours': {'w': 'white', 'b': 'black'}.get(g['side']), 'skipped': g['skipped'],
@@ -768,6 +858,7 @@ def json_report(games, mistakes, args, unscored):
         'unscored_moves': unscored,
         'phases': phases, 'causes': causes,
         'depth_time': table, 'depth_time_left_out': left_out,
+        'switches': switch_summary(mistakes),
     }
 
 
@@ -807,6 +898,9 @@ def build_parser():
                    help='moves after which the oracle still gives us this many pawns are not judged (5)')
     p.add_argument('--multiples', type=multiples_list, default=[1, 4, 16],
                    help='re-search times as multiples of the game time (default 1,4,16)')
+    p.add_argument('--switches', type=int, default=0,
+                   help='search the N costliest mistakes again at the game time with each search switch '
+                        'changed alone (default 0: none)')
     p.add_argument('--top', type=int, default=0, help='list only the N costliest mistakes (default all)')
     p.add_argument('--json', help='write everything to this JSON file')
     p.add_argument('--jobs', type=int, default=1, help='engine processes searching in parallel (default 1)')
@@ -822,8 +916,8 @@ def build_parser():
 
 def main(argv=None):
     args = build_parser().parse_args(argv)
-    if args.jobs < 1 or args.top < 0 or (args.oracle_movetime is None and args.oracle_depth < 1):
-        progress('error: --jobs and --oracle-depth must be 1 or more, --top 0 or more')
+    if args.jobs < 1 or args.top < 0 or args.switches < 0 or (args.oracle_movetime is None and args.oracle_depth < 1):
+        progress('error: --jobs and --oracle-depth must be 1 or more, --top and --switches 0 or more')
         return 1
     args.threshold_cp = round(args.threshold * 100)
     args.already_lost_cp = round(args.already_lost * 100)

@@ -6,7 +6,8 @@
 In two_games.pgn our engine plays 3.Qxe5+?? (the queen taken by the knight)
 in game 1 and only sound moves in game 2, which starts from a FEN. The tool
 must list exactly that move, in the opening, with the search as its cause (our
-engine finds a sound move at once), and nothing from game 2. Faulty PGN files
+engine finds a sound move at once), and nothing from game 2; traced with every
+search switch, each search finds a sound move too. Faulty PGN files
 must be refused with a message and a non-zero exit before any engine starts.
 """
 import json
@@ -45,7 +46,7 @@ def main():
         out = os.path.join(folder, 'analysis.json')
         # Our engine as the oracle at a small depth; it needs no other engine installed.
         done = run([FIXTURE, '--ours', 'ZELMAR 12 MP', '--oracle', engine, '--oracle-depth', '6',
-                    '--engine', engine, '--json', out])
+                    '--engine', engine, '--switches', '1', '--json', out])
         check(failures, done.returncode == 0, 'analysis exit status %d: %s' % (done.returncode, done.stderr))
         if done.returncode == 0:
             report = json.load(open(out))
@@ -58,6 +59,13 @@ def main():
                       'a queen for a pawn with re-searches at 1x, 4x, 16x: %s' % m)
                 check(failures, all(r['move'] and r['mistake'] is False for r in m['research'][1:]),
                       'longer searches should find a sound move: %s' % m['research'])
+                switches = [r['switch'].split(' (')[0] for r in m.get('switches', [])]
+                check(failures, switches == ['Selectivity 6', 'Selectivity 5', 'Smart Search false', 'Futility false',
+                                             'Forward Pruning 0', 'Optimistic Search false', 'Threat Depth 7',
+                                             'Combinations true'],
+                      'one search per switch expected: %s' % switches)
+                check(failures, all(r['move'] and r['mistake'] is False for r in m.get('switches', [])),
+                      'every switched search should find a sound move: %s' % m.get('switches'))
             games = {g['number']: g for g in report['games']}
             check(failures, games[2]['ours'] == 'black' and len(games[2]['moves']) == 5
                   and all(m['loss'] < 120 for m in games[2]['moves']),
@@ -65,7 +73,10 @@ def main():
             check(failures, report['phases']['opening']['mistakes'] == 1
                   and report['causes']['search']['pawns_lost'] >= 5, 'summary: %s %s'
                   % (report['phases'], report['causes']))
-            check(failures, '3.Qxe5+' in done.stdout and 'search' in done.stdout, 'text report:\n' + done.stdout)
+            check(failures, [r['sound'] for r in report['switches']] == [1] * 8,
+                  'switch summary: %s' % report['switches'])
+            check(failures, '3.Qxe5+' in done.stdout and 'search' in done.stdout
+                  and '1x with Selectivity 6 (no null move): ' in done.stdout, 'text report:\n' + done.stdout)
 
         # A game our engine did not play is skipped without starting any engine.
         skipped = run([FIXTURE, '--ours', 'NOBODY', '--oracle', '/nonexistent'])
