@@ -194,6 +194,41 @@ def replay_games(raw_games, chess, ours):
     return games
 
 
+def read_search_log(path, games):
+    """Adds 'nodes' and 'ms' to the plies of `games` from the referee's UCI log
+    (--log): for every 'go', the ply is the number of moves in the position sent
+    just before it, and the last info line with nodes and time before 'bestmove'
+    gives the search's size. Returns the number of searches matched."""
+    by_number = {g['number']: g for g in games}
+    pending = {}    # (game, engine) -> ply of the position last sent
+    searching = {}  # (game, engine) -> [ply, nodes, ms]
+    matched = 0
+    with open(path, encoding='utf-8', errors='replace') as f:
+        for line in f:
+            parts = line.split(None, 4)
+            if len(parts) < 5 or not parts[1].startswith('g') or not parts[1][1:].isdigit():
+                continue
+            number, key, direction, text = int(parts[1][1:]), (parts[1], parts[2]), parts[3], parts[4].split()
+            if direction == '>' and text[:1] == ['position']:
+                pending[key] = len(text) - text.index('moves') - 1 if 'moves' in text else 0
+            elif direction == '>' and text[:1] == ['go'] and key in pending:
+                searching[key] = [pending[key], None, None]
+            elif direction == '<' and key in searching and text[:1] == ['info'] and 'nodes' in text \
+                    and 'time' in text:
+                try:
+                    searching[key][1] = int(text[text.index('nodes') + 1])
+                    searching[key][2] = int(text[text.index('time') + 1])
+                except (ValueError, IndexError):
+                    pass
+            elif direction == '<' and key in searching and text[:1] == ['bestmove']:
+                ply, nodes, ms = searching.pop(key)
+                game = by_number.get(number)
+                if game and nodes is not None and ply < len(game['plies']):
+                    game['plies'][ply]['nodes'], game['plies'][ply]['ms'] = nodes, ms
+                    matched += 1
+    return matched
+
+
 def move_number(board):
     return '%d%s' % (board.fullmove, '.' if board.turn == 'w' else '...')
 
@@ -702,7 +737,8 @@ def pawns(cp, sign=False):
 
 def depth_time_table(played):
     """Per phase and player: average reported depth and time per move (moves at depth 1 or
-    less, such as book moves and single replies, are left out)."""
+    less, such as book moves and single replies, are left out), and with the UCI log
+    the nodes per move and per second of those moves."""
     stats = {(who, ph): [] for who in ('ours', 'theirs') for ph in PHASES}
     left_out = 0
     for game in played:
@@ -714,13 +750,17 @@ def depth_time_table(played):
                 left_out += 1
                 continue
             who = 'ours' if ply['side'] == game['side'] else 'theirs'
-            stats[(who, ply['phase'])].append((c['depth'], c['time']))
+            stats[(who, ply['phase'])].append((c['depth'], c['time'], ply.get('nodes'), ply.get('ms')))
     table = {}
     for (who, ph), rows in stats.items():
+        sized = [(n, ms) for _, _, n, ms in rows if n is not None]
+        ms_total = sum(ms for _, ms in sized)
         table.setdefault(who, {})[ph] = {
             'moves': len(rows),
-            'depth': round(sum(d for d, _ in rows) / len(rows), 2) if rows else None,
-            'time': round(sum(t for _, t in rows) / len(rows), 4) if rows else None}
+            'depth': round(sum(r[0] for r in rows) / len(rows), 2) if rows else None,
+            'time': round(sum(r[1] for r in rows) / len(rows), 4) if rows else None,
+            'nodes': round(sum(n for n, _ in sized) / len(sized)) if sized else None,
+            'nps': round(sum(n for n, _ in sized) * 1000 / ms_total) if ms_total else None}
     return table, left_out
 
 
@@ -828,15 +868,17 @@ def text_report(games, mistakes, args, unscored, out):
     table, left_out = depth_time_table(played)
     w('\nAverage depth and time per move, from the move comments (left out: %d moves at depth 1 or less)\n'
       % left_out)
-    w('%-11s %22s %22s\n' % ('', 'ours', 'opponents'))
-    w('%-11s %7s %8s %6s %7s %8s %6s\n' % ('phase', 'depth', 'time', 'moves', 'depth', 'time', 'moves'))
+    w('%-11s %38s %38s\n' % ('', 'ours', 'opponents'))
+    w('%-11s' % 'phase' + ' %7s %8s %6s %8s %7s' % ('depth', 'time', 'moves', 'nodes', 'knps') * 2 + '\n')
     for ph in PHASES:
         cells = []
         for who in ('ours', 'theirs'):
             row = table[who][ph]
             cells += ['%.1f' % row['depth'] if row['depth'] is not None else '-',
-                      '%.3fs' % row['time'] if row['time'] is not None else '-', str(row['moves'])]
-        w('%-11s %7s %8s %6s %7s %8s %6s\n' % tuple([ph] + cells))
+                      '%.3fs' % row['time'] if row['time'] is not None else '-', str(row['moves']),
+                      str(row['nodes']) if row['nodes'] is not None else '-',
+                      str(round(row['nps'] / 1000)) if row['nps'] is not None else '-']
+        w('%-11s' % ph + ' %7s %8s %6s %8s %7s' * 2 % tuple(cells) + '\n')
 
 
 def json_report(games, mistakes, args, unscored):
@@ -901,6 +943,8 @@ def build_parser():
     p.add_argument('--switches', type=int, default=0,
                    help='search the N costliest mistakes again at the game time with each search switch '
                         'changed alone (default 0: none)')
+    p.add_argument('--log', help='the referee\'s UCI log of the same games (--log): adds nodes per move '
+                                 'and per second to the depth and time table')
     p.add_argument('--top', type=int, default=0, help='list only the N costliest mistakes (default all)')
     p.add_argument('--json', help='write everything to this JSON file')
     p.add_argument('--jobs', type=int, default=1, help='engine processes searching in parallel (default 1)')
@@ -933,8 +977,10 @@ def main(argv=None):
         games = replay_games(read_pgn_games(text), chesscore, args.ours)
         if not games:
             raise BadInput('no games')
+        if args.log:
+            progress('log: %d searches matched' % read_search_log(args.log, games))
     except OSError as e:
-        progress('error: cannot read %s: %s' % (args.pgn, e.strerror))
+        progress("error: cannot read %s: %s" % (e.filename or args.pgn, e.strerror))
         return 1
     except BadInput as e:
         progress('error: %s: %s' % (args.pgn, e))

@@ -19,6 +19,10 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOL = os.path.join(HERE, '..', '..', 'apps', 'analyse_games.py')
 FIXTURE = os.path.join(HERE, 'two_games.pgn')
+# The referee's UCI log of some of game 1's searches: our e4 (depth 1, left out of
+# the table), Qh5 (30000 nodes in 30 ms) and Qxe5+ (10000 in 20 ms); the
+# opponent's e5 (52000 in 52 ms, its last info line counts) and Nc6 (no info).
+LOG = os.path.join(HERE, 'two_games.log')
 
 # (what is wrong, PGN text, words of the error message)
 BAD_PGN = [
@@ -46,7 +50,7 @@ def main():
         out = os.path.join(folder, 'analysis.json')
         # Our engine as the oracle at a small depth; it needs no other engine installed.
         done = run([FIXTURE, '--ours', 'ZELMAR 12 MP', '--oracle', engine, '--oracle-depth', '6',
-                    '--engine', engine, '--switches', '1', '--json', out])
+                    '--engine', engine, '--switches', '1', '--log', LOG, '--json', out])
         check(failures, done.returncode == 0, 'analysis exit status %d: %s' % (done.returncode, done.stderr))
         if done.returncode == 0:
             report = json.load(open(out))
@@ -73,6 +77,10 @@ def main():
             check(failures, report['phases']['opening']['mistakes'] == 1
                   and report['causes']['search']['pawns_lost'] >= 5, 'summary: %s %s'
                   % (report['phases'], report['causes']))
+            sizes = [(who, report['depth_time'][who]['opening'][k]) for who in ('ours', 'theirs')
+                     for k in ('nodes', 'nps')]
+            check(failures, sizes == [('ours', 20000), ('ours', 800000), ('theirs', 52000), ('theirs', 1000000)],
+                  'nodes per move and per second from the log: %s' % sizes)
             check(failures, [r['sound'] for r in report['switches']] == [1] * 8,
                   'switch summary: %s' % report['switches'])
             check(failures, '3.Qxe5+' in done.stdout and 'search' in done.stdout
