@@ -491,6 +491,12 @@ def game_positions(game, chess):
     return positions
 
 
+def position_before(game, i):
+    """The position before ply i, to be searched again (the rules never decide it:
+    a move was played there)."""
+    return Position(game, [p['uci'] for p in game['plies'][:i]], None)
+
+
 def alternative_position(game, i, uci, chess):
     """The position after the legal move `uci` instead of the game's move at ply i."""
     board = chess.Board(game['plies'][i]['fen'])
@@ -585,7 +591,7 @@ class Analysis:
         tasks = []
         for game, i, entry in self.mistakes:
             entry['time'], entry['time_guessed'] = spent_time(game, i)
-            position = Position(game, [p['uci'] for p in game['plies'][:i]], None)
+            position = position_before(game, i)
             for k in self.args.multiples:
                 tasks.append(Research(game, i, entry, k, position))
         if not tasks:
@@ -637,10 +643,10 @@ class Analysis:
     def trace_switches(self):
         """The costliest mistakes searched again, fresh, at the game's time, with one
         search switch changed at a time; the oracle judges each move found."""
-        ranked = sorted(self.mistakes, key=lambda m: (-m[2]['loss'], m[2]['game_number'], m[2]['ply']))
+        ranked = sorted(self.mistakes, key=lambda m: costliest_first(m[2]))
         tasks = []
         for game, i, entry in ranked[:self.args.switches]:
-            position = Position(game, [p['uci'] for p in game['plies'][:i]], None)
+            position = position_before(game, i)
             entry['switches'] = []
             for switch in SWITCHES:
                 tasks.append(SwitchSearch(game, i, entry, switch, position))
@@ -662,13 +668,19 @@ class Research:
         self.where = '%s, %dx' % (position.where, multiple)
 
 
+def switch_label(switch):
+    """'Selectivity 6 (no null move)'."""
+    description, option, value = switch
+    return '%s %s (%s)' % (option, value, description)
+
+
 class SwitchSearch:
     """Our engine's search of a mistake's position at its game time with one switch changed."""
 
     def __init__(self, game, ply, entry, switch, position):
         self.game, self.ply, self.entry, self.position = game, ply, entry, position
-        description, self.option, self.value = switch
-        self.label = '%s %s (%s)' % (self.option, self.value, description)
+        _, self.option, self.value = switch
+        self.label = switch_label(switch)
         self.movetime = max(MIN_MOVETIME_MS, round(entry['time'] * 1000))
         self.where = '%s, %s' % (position.where, self.label)
 
@@ -777,6 +789,11 @@ def summarise(played, mistakes):
     return phases, causes
 
 
+def costliest_first(entry):
+    """Sort key of mistakes: the most pawns lost first, then in game order."""
+    return -entry['loss'], entry['game_number'], entry['ply']
+
+
 def game_totals(game, mistakes):
     lost = [m['loss'] for m in mistakes if m['game_number'] == game['number']]
     return {'moves': len(game.get('moves', [])), 'mistakes': len(lost), 'pawns_lost': round(sum(lost) / 100.0, 2)}
@@ -800,7 +817,7 @@ def switch_summary(mistakes):
     them where the plain search at the game's time still erred."""
     traced = [m for m in mistakes if m.get('switches')]
     rows = []
-    for label in ['%s %s (%s)' % (option, value, description) for description, option, value in SWITCHES]:
+    for label in map(switch_label, SWITCHES):
         sound = [m for m in traced for r in m['switches'] if r['switch'] == label and r['mistake'] is False]
         alone = [m for m in sound if any(r['multiple'] == 1 and r['mistake'] for r in m['research'])]
         rows.append({'switch': label, 'traced': len(traced), 'sound': len(sound), 'sound_where_plain_errs': len(alone)})
@@ -822,7 +839,7 @@ def text_report(games, mistakes, args, unscored, out):
       'less than %+.2f. Scores in pawns from our side, clamped to +-%d (mates included).\n\n'
       % (args.oracle, limit, args.threshold, args.already_lost, args.still_won, CLAMP // 100))
 
-    ranked = sorted(mistakes, key=lambda m: (-m['loss'], m['game_number'], m['ply']))
+    ranked = sorted(mistakes, key=costliest_first)
     shown = ranked[:args.top] if args.top else ranked
     w('Mistakes, costliest first (%d of %d)\n' % (len(shown), len(ranked)))
     if shown:
@@ -896,7 +913,7 @@ def json_report(games, mistakes, args, unscored):
                    'ours': {'w': 'white', 'b': 'black'}.get(g['side']), 'skipped': g['skipped'],
                    'totals': game_totals(g, mistakes), 'moves': g.get('moves', [])}
                   for g in games],
-        'mistakes': sorted(mistakes, key=lambda m: (-m['loss'], m['game_number'], m['ply'])),
+        'mistakes': sorted(mistakes, key=costliest_first),
         'unscored_moves': unscored,
         'phases': phases, 'causes': causes,
         'depth_time': table, 'depth_time_left_out': left_out,

@@ -100,7 +100,7 @@ int materialCorrection(const Position& pos, int score, int stronger, int materia
 namespace {
 
 // The four terms, the second-threat charge and the material correction; with
-// Record the printer is told each part (White's view) as it is added.
+// Record the printer is handed each part (White's view).
 template <bool Record>
 int evaluatePosition(Position& pos, int side, int stronger, int materialClass, EvaluationTerms* terms) {
     pos.largestThreat[0] = pos.largestThreat[1] = 0;
@@ -109,28 +109,22 @@ int evaluatePosition(Position& pos, int side, int stronger, int materialClass, E
 
     // In this order: the threat term adds to what king safety recorded, and the
     // piece term reads the pawn term's centre counts.
-    int score = kingSafety(pos);
-    if constexpr (Record) terms->kingSafety = score;
-    score += threats(pos);
-    if constexpr (Record) terms->threats = score - terms->kingSafety;
-    score += pawnStructure(pos, side == White, side == Black);
-    if constexpr (Record) terms->pawns = score - terms->kingSafety - terms->threats;
-    score += pieces(pos);
-    if constexpr (Record) terms->pieces = score - terms->kingSafety - terms->threats - terms->pawns;
+    const int king = kingSafety(pos);
+    const int threat = threats(pos);
+    const int pawns = pawnStructure(pos, side == White, side == Black);
+    const int piece = pieces(pos);
     pos.ownAttacks = pos.attacks[side];
     pos.oppAttacks = pos.attacks[side ^ 1];
 
     // A second threat against the same side is hard to meet with one move.
-    const int beforeSecondThreats = score;
-    if (pos.secondThreat[White]) score -= 24;
-    if (pos.secondThreat[Black]) score += 24;
-    score += (pos.secondThreat[Black] >> evalStyle.threatShift[Black]) -
-             (pos.secondThreat[White] >> evalStyle.threatShift[White]);
-    if constexpr (Record) terms->secondThreats = score - beforeSecondThreats;
+    int second = (pos.secondThreat[Black] >> evalStyle.threatShift[Black]) -
+                 (pos.secondThreat[White] >> evalStyle.threatShift[White]);
+    if (pos.secondThreat[White]) second -= 24;
+    if (pos.secondThreat[Black]) second += 24;
 
-    const int beforeCorrection = score;
-    score = materialCorrection(pos, score, stronger, materialClass);
-    if constexpr (Record) terms->correction = score - beforeCorrection;
+    const int positional = king + threat + pawns + piece + second;
+    int score = materialCorrection(pos, positional, stronger, materialClass);
+    if constexpr (Record) *terms = {king, threat, pawns, piece, second, score - positional};
     if (side == Black) score = -score;
 
     if (score > pos.evalUpper[side])
