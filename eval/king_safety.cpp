@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "board/king_survey.h"
 #include "board/material.h"
@@ -90,6 +91,9 @@ inline int attackerCount(u32 w) {
     return static_cast<int>((w & 1) + ((w >> 1) & 7) + ((w >> 4) & 3) + ((w >> 6) & 3) + ((w >> 8) & 3) +
                             ((w >> 10) & 3));
 }
+
+// No piece of the side reaches the square, directly or by x-ray: the whole record is zero.
+inline bool isBlank(const AttackRecord& record) { return std::bit_cast<u64>(record) == 0; }
 
 inline int popcount8(u32 mask) { return geometry.bitCount[mask & 0xFF]; }
 
@@ -189,33 +193,43 @@ int kingZone(Position& pos, int c, int queenUnits) {
     const int centreFile = std::clamp(fileOf(k), 1, 6), centreRank = std::clamp(rankOf(k), 1, 6);
     const int centre = makeSquare(centreFile, centreRank);
     const u32 ownLive = pos.liveSlots[c], enemyLive = pos.liveSlots[o];
-    for (int i = 0; i < 9; ++i) {
-        const int t = i == 0 ? centre : geometry.nextSquare[i - 1][centre];
+    // A square the enemy holds at least as strongly as we do; worse when only the
+    // enemy has a bishop of its colour, better when only we have one.
+    auto heldSquare = [&](int t, int colour, int type) {
+        const int weight = kZoneWeight[t];
+        const u32 bishopSlot = 1u << (geometry.squareIsDark[t] ? 5 : 4);
+        const bool ownBishop = ownLive & bishopSlot, enemyBishop = enemyLive & bishopSlot;
+        sc -= weight;
+        if (enemyBishop && !ownBishop) sc -= weight;
+        if (colour == c && type == Bishop)
+            sc += weight;
+        else if (ownBishop && !enemyBishop)
+            sc += weight;
+    };
+    // The centre is at least one square from every edge, so its neighbours are plain
+    // offsets; the terms below are sums, and the order of the squares does not matter.
+    static constexpr int kZoneOffsets[9] = {0, 1, 8, -1, -8, 7, 9, -9, -7};
+    for (const int offset : kZoneOffsets) {
+        const int t = centre + offset;
         const int colour = pos.pieceColour[t], type = pos.pieceType[t];
-        // A blocked enemy pawn is no part of an attack.
-        if (colour == o && type == Pawn && pawnStuck(pos, o, t)) continue;
         const AttackRecord& a = attack[t];
         const AttackRecord& def = defence[t];
+        // Most squares of the zone the enemy does not reach at all, not even by x-ray:
+        // without an enemy piece there they add no units and no pressure (surplus <= 0,
+        // not held), only the held-square term when we do not reach them either.
+        if (colour != o && isBlank(a)) {
+            if (def.weights == 0 && def.count == 0) heldSquare(t, colour, type);
+            continue;
+        }
+        // A blocked enemy pawn is no part of an attack.
+        if (colour == o && type == Pawn && pawnStuck(pos, o, t)) continue;
         xray |= a.xrayAttackers;
         direct |= a.attackers;
         units += slotUnits(a.attackers, queenUnits);
         xrayUnits += slotUnits(a.xrayAttackers, queenUnits);
         int surplus = a.count - def.count;
         const bool dominated = a.weights >= def.weights;
-
-        // A square the enemy holds at least as strongly as we do; worse when only the
-        // enemy has a bishop of its colour, better when only we have one.
-        if (dominated && surplus >= 0) {
-            const int weight = kZoneWeight[t];
-            const u32 bishopSlot = 1u << (geometry.squareIsDark[t] ? 5 : 4);
-            const bool ownBishop = ownLive & bishopSlot, enemyBishop = enemyLive & bishopSlot;
-            sc -= weight;
-            if (enemyBishop && !ownBishop) sc -= weight;
-            if (colour == c && type == Bishop)
-                sc += weight;
-            else if (ownBishop && !enemyBishop)
-                sc += weight;
-        }
+        if (dominated && surplus >= 0) heldSquare(t, colour, type);
 
         // Pressure: a square the enemy controls, or a piece of either side in danger.
         const int held = (a.weights != 0 && dominated) ? 0 : 1;
