@@ -91,9 +91,11 @@ int threatsAgainst(Position& pos, int colour) {
         const int slot = highestSlot(mask);
         mask ^= 1u << slot;
         const int square = pos.pieceList[colour][slot];
-        const int type = pos.pieceType[square];
         const int hanging = pos.hanging[square];
         const u16 enemyWeights = enemy[square].weights;
+        // Most pieces are neither attacked nor hanging: no pin, no overload, no threat.
+        if ((enemyWeights | hanging) == 0) continue;
+        const int type = pos.pieceType[square];
         int penalty = 0, pin = 0;
 
         // A piece that a rook, bishop or queen attacks may shield something behind it.
