@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <type_traits>
 
 #include "board/king_survey.h"
 #include "board/material.h"
@@ -262,89 +263,93 @@ int kingZone(Position& pos, int c, int queenUnits) {
     units += slotUnits(direct, queenUnits) + slotUnits(xray, queenUnits) / 2;
 
     // The lines from the king: checks a slider can give, and batteries in which a
-    // piece of the enemy stands between the king and its own slider. One loop over the
-    // lines the enemy has sliders for, the diagonals first: the first mating try found
-    // is the one suggested.
-    const u32 enemyMaterial = pos.material[o];
-    const bool diagonalLines = enemyMaterial & (kBishopsField | kQueensField);
-    const bool straightLines = enemyMaterial & (kRooksField | kQueensField);
-    // Boxed in on its own rank, the king fears a check along it.
-    if (straightLines && (flight & 0xFA) == 0) sc -= 2 * pos.endgameWeight;
-    for (int i = diagonalLines ? 0 : 4, end = straightLines ? 8 : 4; i < end; ++i) {
-        const int d = (i + 4) & 7;
-        const bool straight = d < 4;
-        const u32 lineWeights = straight ? kStraightWeights : kDiagonalWeights;
+    // piece of the enemy stands between the king and its own slider. The kind of line
+    // is a compile-time tag (std::true_type: ranks and files), so that each kind gets
+    // its own copy with its weights and tests folded in.
+    auto scanLines = [&](auto straightTag) {
+        constexpr bool straight = decltype(straightTag)::value;
+        constexpr u32 lineWeights = straight ? kStraightWeights : kDiagonalWeights;
         const u32 enemySliders = straight ? pos.straightSliders[o] : pos.diagonalSliders[o];
-        int surplus = 0;  // spare defenders met so far on this line
-        u32 seen = 0;
-        int distance = 0;
-        for (int s = geometry.nextSquare[d][k]; s != NoSquare; s = geometry.nextSquare[d][s]) {
-            ++distance;
-            const AttackRecord& a = attack[s];
-            const AttackRecord& def = defence[s];
-            const int spare = def.count - a.count;
-            const int colour = pos.pieceColour[s];
-            if (spare > 1) {
-                surplus += spare;
-            } else if (!(a.weights & lineWeights)) {
-                // no enemy slider of this line reaches s
-            } else if (colour == o) {
-                // An enemy piece on the line: moving it away may give a discovered check.
-                const bool pawn = pos.pieceType[s] == Pawn;
-                if (!pawn) sc += surplus - 5;
-                const bool canUncover = !pawn || ((!straight || (d & 1) == 0) && !pawnStuck(pos, o, s));
-                if (surplus == 0 && canUncover) {
-                    for (u32 mask = a.attackers & enemySliders; mask;) {
-                        const int slot = highestSlot(mask);
-                        mask ^= 1u << slot;
-                        const int from = pos.pieceList[o][slot];
-                        if (geometry.directionBetween[from][k] != d || pos.hanging[from] != 0) continue;
-                        kingAttackers |= 1u << slot;
-                        sc -= 16;
-                        units += slotUnits(1u << slot, queenUnits) + 6;
-                        covered |= lineCoverage(d);
-                        node.flags |= threatFlag(c);
-                        if ((flight & ~lineCoverage(d)) == 0) node.flags |= strongThreatFlag(c);
+        for (int d = straight ? 0 : 4; d < (straight ? 4 : 8); ++d) {
+            int surplus = 0;  // spare defenders met so far on this line
+            u32 seen = 0;
+            int distance = 0;
+            for (int s = geometry.nextSquare[d][k]; s != NoSquare; s = geometry.nextSquare[d][s]) {
+                ++distance;
+                const AttackRecord& a = attack[s];
+                const AttackRecord& def = defence[s];
+                const int spare = def.count - a.count;
+                const int colour = pos.pieceColour[s];
+                if (spare > 1) {
+                    surplus += spare;
+                } else if (!(a.weights & lineWeights)) {
+                    // no enemy slider of this line reaches s
+                } else if (colour == o) {
+                    // An enemy piece on the line: moving it away may give a discovered check.
+                    const bool pawn = pos.pieceType[s] == Pawn;
+                    if (!pawn) sc += surplus - 5;
+                    const bool canUncover = !pawn || ((!straight || (d & 1) == 0) && !pawnStuck(pos, o, s));
+                    if (surplus == 0 && canUncover) {
+                        for (u32 mask = a.attackers & enemySliders; mask;) {
+                            const int slot = highestSlot(mask);
+                            mask ^= 1u << slot;
+                            const int from = pos.pieceList[o][slot];
+                            if (geometry.directionBetween[from][k] != d || pos.hanging[from] != 0) continue;
+                            kingAttackers |= 1u << slot;
+                            sc -= 16;
+                            units += slotUnits(1u << slot, queenUnits) + 6;
+                            covered |= lineCoverage(d);
+                            node.flags |= threatFlag(c);
+                            if ((flight & ~lineCoverage(d)) == 0) node.flags |= strongThreatFlag(c);
+                        }
                     }
-                }
-            } else if (spare == 0) {
-                sc += surplus - 6;
-            } else if (spare < 0) {
-                // The enemy can land a check on s.
-                sc += surplus - 10;
-                const u32 aiming = a.attackers & enemySliders & ~seen;
-                if (aiming) {
-                    kingAttackers |= aiming;
-                    seen |= aiming;
-                    units += slotUnits(aiming, queenUnits) + 6;
-                }
-                if (surplus == 0 && attackerCount((a.weights + a.xrayWeight) & lineWeights) >
-                                        attackerCount((def.weights + def.xrayWeight) & ~1u)) {
-                    sc -= 12;
-                    for (u32 mask = a.attackers & enemySliders; mask;) {
-                        const int slot = lowestSlot(mask);
-                        mask ^= 1u << slot;
-                        const int from = pos.pieceList[o][slot];
-                        const bool queen = pos.pieceType[from] == Queen;
-                        u32 cover;
-                        if (queen && distance == 1 && def.count <= 1)
-                            cover = queenContactCoverage(d, survey.blocked);
-                        else if (straight && distance == 1)
-                            cover = rookContactCoverage(d);
-                        else if (straight && queen && distance == 2 && def.count == 0)
-                            cover = queenTwoAwayCoverage(d);
-                        else
-                            cover = lineCoverage(d);
-                        covered |= cover;
-                        if (((flight | pos.soleCoverage[slot]) & ~cover) == 0) {
-                            suggest(pos, c, from, s);
-                            node.flags |= strongThreatFlag(c);
+                } else if (spare == 0) {
+                    sc += surplus - 6;
+                } else if (spare < 0) {
+                    // The enemy can land a check on s.
+                    sc += surplus - 10;
+                    const u32 aiming = a.attackers & enemySliders & ~seen;
+                    if (aiming) {
+                        kingAttackers |= aiming;
+                        seen |= aiming;
+                        units += slotUnits(aiming, queenUnits) + 6;
+                    }
+                    if (surplus == 0 && attackerCount((a.weights + a.xrayWeight) & lineWeights) >
+                                            attackerCount((def.weights + def.xrayWeight) & ~1u)) {
+                        sc -= 12;
+                        for (u32 mask = a.attackers & enemySliders; mask;) {
+                            const int slot = lowestSlot(mask);
+                            mask ^= 1u << slot;
+                            const int from = pos.pieceList[o][slot];
+                            const bool queen = pos.pieceType[from] == Queen;
+                            u32 cover;
+                            if (queen && distance == 1 && def.count <= 1)
+                                cover = queenContactCoverage(d, survey.blocked);
+                            else if (straight && distance == 1)
+                                cover = rookContactCoverage(d);
+                            else if (straight && queen && distance == 2 && def.count == 0)
+                                cover = queenTwoAwayCoverage(d);
+                            else
+                                cover = lineCoverage(d);
+                            covered |= cover;
+                            if (((flight | pos.soleCoverage[slot]) & ~cover) == 0) {
+                                suggest(pos, c, from, s);
+                                node.flags |= strongThreatFlag(c);
+                            }
                         }
                     }
                 }
+                if (colour != NoColour) break;
             }
-            if (colour != NoColour) break;
         }
+    };
+
+    const u32 enemyMaterial = pos.material[o];
+    if (enemyMaterial & (kBishopsField | kQueensField)) scanLines(std::false_type{});
+    if (enemyMaterial & (kRooksField | kQueensField)) {
+        // Boxed in on its own rank, the king fears a check along it.
+        if ((flight & 0xFA) == 0) sc -= 2 * pos.endgameWeight;
+        scanLines(std::true_type{});
     }
 
     // Knight checks.
