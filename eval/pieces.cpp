@@ -110,20 +110,20 @@ int rookValue(const Position& pos, int square, int colour) {
     return v + mobility;
 }
 
+// Each kind of piece is visited through its own slot mask, so no piece's type is
+// looked up; a sum, it does not depend on the order.
 int pieceSum(const Position& pos, int colour) {
+    const u32 live = pos.liveSlots[colour];
+    const u8* squares = pos.pieceList[colour];
     int sum = 0;
-    for (u32 mask = pos.liveSlots[colour] & ~pos.pawns[colour] & ~1u; mask;) {
-        const int slot = highestSlot(mask);
-        mask ^= 1u << slot;
-        const int square = pos.pieceList[colour][slot];
-        switch (pos.pieceType[square]) {
-            case Knight: sum += knightValue(pos, square, colour); break;
-            case Bishop: sum += bishopValue(pos, square, colour); break;
-            case Rook: sum += rookValue(pos, square, colour); break;
-            case Queen: sum += evalTables.pst[Queen][colour][square]; break;
-            default: break;
-        }
-    }
+    for (u32 mask = pos.knights[colour] & live; mask; mask &= mask - 1)
+        sum += knightValue(pos, squares[lowestSlot(mask)], colour);
+    for (u32 mask = pos.bishops[colour] & live; mask; mask &= mask - 1)
+        sum += bishopValue(pos, squares[lowestSlot(mask)], colour);
+    for (u32 mask = pos.rooks[colour] & live; mask; mask &= mask - 1)
+        sum += rookValue(pos, squares[lowestSlot(mask)], colour);
+    for (u32 mask = pos.queens[colour] & live; mask; mask &= mask - 1)
+        sum += evalTables.pst[Queen][colour][squares[lowestSlot(mask)]];
     return sum;
 }
 
