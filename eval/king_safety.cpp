@@ -352,11 +352,11 @@ int kingZone(Position& pos, int c, int queenUnits) {
         scanLines(std::true_type{});
     }
 
-    // Knight checks.
+    // Knight checks. The king's knight squares come from its target list, which holds
+    // only the squares on the board, in the order of the knight directions.
     if (enemyMaterial & kKnightsField) {
-        for (int d = 8; d < 16; ++d) {
-            const int s = geometry.nextSquare[d][k];
-            if (s == NoSquare) continue;
+        for (const Target* target = geometry.targets[Knight][k]; target->square != NoSquare; ++target) {
+            const int s = target->square;
             const AttackRecord& a = attack[s];
             const AttackRecord& def = defence[s];
             if (!(a.weights & kKnightWeights) || a.count < def.count) continue;
@@ -369,6 +369,7 @@ int kingZone(Position& pos, int c, int queenUnits) {
             units += slotUnits(knights, queenUnits) + 6;
             if (attackerCount(a.weights & kKnightWeights) > def.count) {
                 sc -= 20;
+                const int d = geometry.directionBetween[s][k];  // the knight jump from the king to s
                 for (u32 mask = knights; mask;) {
                     const int slot = lowestSlot(mask);
                     mask ^= 1u << slot;
