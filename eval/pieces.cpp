@@ -71,13 +71,18 @@ int bishopValue(const Position& pos, int square, int colour) {
 
 // Squares along the rook's lines up to the first pawn, minor piece or king; rooks
 // and queens on the way are counted and looked through.
+// The rook's target list holds its rays on the board one after the other; at a
+// blocker the rest of that ray is skipped.
 int rookReach(const Position& pos, int square) {
     int reach = 0;
-    for (int d = 0; d < 4; ++d)
-        for (int s = geometry.nextSquare[d][square]; s != NoSquare; s = geometry.nextSquare[d][s]) {
-            if (!(kRookPassable & (1u << pos.pieceType[s]))) break;
+    for (const Target* t = geometry.targets[Rook][square]; t->square != NoSquare;) {
+        if (kRookPassable & (1u << pos.pieceType[t->square])) {
             ++reach;
+            ++t;
+        } else {
+            t += t->remaining + 1;
         }
+    }
     return reach;
 }
 
