@@ -270,11 +270,15 @@ int kingZone(Position& pos, int c, int queenUnits) {
         constexpr bool straight = decltype(straightTag)::value;
         constexpr u32 lineWeights = straight ? kStraightWeights : kDiagonalWeights;
         const u32 enemySliders = straight ? pos.straightSliders[o] : pos.diagonalSliders[o];
-        for (int d = straight ? 0 : 4; d < (straight ? 4 : 8); ++d) {
+        // The rays on the board one after the other, in direction order, each nearest
+        // square first; the direction is looked up only where a check is in question.
+        for (const Target* t = geometry.targets[straight ? Rook : Bishop][k]; t->square != NoSquare;) {
+            const Target* const rayEnd = t + t->remaining + 1;
             int surplus = 0;  // spare defenders met so far on this line
             u32 seen = 0;
             int distance = 0;
-            for (int s = geometry.nextSquare[d][k]; s != NoSquare; s = geometry.nextSquare[d][s]) {
+            for (; t != rayEnd; ++t) {
+                const int s = t->square;
                 ++distance;
                 const AttackRecord& a = attack[s];
                 const AttackRecord& def = defence[s];
@@ -286,6 +290,7 @@ int kingZone(Position& pos, int c, int queenUnits) {
                     // no enemy slider of this line reaches s
                 } else if (colour == o) {
                     // An enemy piece on the line: moving it away may give a discovered check.
+                    const int d = geometry.directionBetween[s][k];
                     const bool pawn = pos.pieceType[s] == Pawn;
                     if (!pawn) sc += surplus - 5;
                     const bool canUncover = !pawn || ((!straight || (d & 1) == 0) && !pawnStuck(pos, o, s));
@@ -317,6 +322,7 @@ int kingZone(Position& pos, int c, int queenUnits) {
                     if (surplus == 0 && attackerCount((a.weights + a.xrayWeight) & lineWeights) >
                                             attackerCount((def.weights + def.xrayWeight) & ~1u)) {
                         sc -= 12;
+                        const int d = geometry.directionBetween[s][k];
                         for (u32 mask = a.attackers & enemySliders; mask;) {
                             const int slot = lowestSlot(mask);
                             mask ^= 1u << slot;
@@ -341,6 +347,7 @@ int kingZone(Position& pos, int c, int queenUnits) {
                 }
                 if (colour != NoColour) break;
             }
+            t = rayEnd;
         }
     };
 
