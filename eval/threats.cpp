@@ -87,14 +87,22 @@ int threatsAgainst(Position& pos, int colour) {
     u8 burden[16] = {};
     int sum = 0;
 
-    for (u32 mask = pos.liveSlots[colour] & ~1u; mask;) {
+    // Most pieces are neither attacked nor hanging: no pin, no overload, no threat.
+    // A first short pass picks out the others, so that the long pass below meets
+    // only them (in the same order).
+    u32 busy = 0;
+    for (u32 mask = pos.liveSlots[colour] & ~1u; mask; mask &= mask - 1) {
+        const int slot = lowestSlot(mask);
+        const int square = pos.pieceList[colour][slot];
+        if ((enemy[square].weights | pos.hanging[square]) != 0) busy |= 1u << slot;
+    }
+
+    for (u32 mask = busy; mask;) {
         const int slot = highestSlot(mask);
         mask ^= 1u << slot;
         const int square = pos.pieceList[colour][slot];
         const int hanging = pos.hanging[square];
         const u16 enemyWeights = enemy[square].weights;
-        // Most pieces are neither attacked nor hanging: no pin, no overload, no threat.
-        if ((enemyWeights | hanging) == 0) continue;
         const int type = pos.pieceType[square];
         int penalty = 0, pin = 0;
 
