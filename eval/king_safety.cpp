@@ -212,16 +212,17 @@ int kingZone(Position& pos, int c, int queenUnits) {
     static constexpr int kZoneOffsets[9] = {0, 1, 8, -1, -8, 7, 9, -9, -7};
     for (const int offset : kZoneOffsets) {
         const int t = centre + offset;
-        const int colour = pos.pieceColour[t], type = pos.pieceType[t];
         const AttackRecord& a = attack[t];
         const AttackRecord& def = defence[t];
+        const int colour = pos.pieceColour[t];
         // Most squares of the zone the enemy does not reach at all, not even by x-ray:
         // without an enemy piece there they add no units and no pressure (surplus <= 0,
         // not held), only the held-square term when we do not reach them either.
-        if (colour != o && isBlank(a)) {
-            if (def.weights == 0 && def.count == 0) heldSquare(t, colour, type);
+        if (isBlank(a) && colour != o) {
+            if (def.weights == 0 && def.count == 0) heldSquare(t, colour, pos.pieceType[t]);
             continue;
         }
+        const int type = pos.pieceType[t];
         // A blocked enemy pawn is no part of an attack.
         if (colour == o && type == Pawn && pawnStuck(pos, o, t)) continue;
         xray |= a.xrayAttackers;
