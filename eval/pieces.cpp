@@ -90,7 +90,7 @@ int rookValue(const Position& pos, int square, int colour) {
     const int them = colour ^ 1;
     const int file = fileOf(square), rank = rankOf(square);
     const int enemyKingRank = rankOf(pos.kingSquare(them));
-    const int enemyPawnsOnRank = slotCount(pos.pawnsOnRank[them][rank] & pos.liveSlots[them]);
+    const u32 enemyPawnsOnRank = pos.pawnsOnRank[them][rank] & pos.liveSlots[them];  // only asked whether empty
     int v = evalTables.pst[Rook][colour][square] + kRookByPawns[pawnCount(pos.material[colour])];
 
     if (pos.attacks[colour][square].weights & kRookWeights) v += 7;
