@@ -1,5 +1,7 @@
 #include "board/attacks.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "board/tables.h"
@@ -33,30 +35,40 @@ inline void markChange(Position& pos, int colour, int square) {
     if (Mark && pos.pieceColour[square] != NoColour) markOccupied<Mark, Gained>(pos, colour, square);
 }
 
+// The five fields of a record change together, so each update is one 64-bit add
+// or subtract on the whole record instead of three read-modify-writes. No field
+// carries into the next: a slot attacks a square at most once directly and once
+// through a piece (so setting its bit is adding it), at most two pawns and
+// fourteen other pieces attack a square (weights stay below 6000), and a removal
+// only takes away what an addition put there.
+static_assert(std::endian::native == std::endian::little);
+static_assert(offsetof(AttackRecord, weights) == 0 && offsetof(AttackRecord, attackers) == 2 &&
+              offsetof(AttackRecord, xrayWeight) == 4 && offsetof(AttackRecord, count) == 5 &&
+              offsetof(AttackRecord, xrayAttackers) == 6);
+
+// One direct attacker of `weight` and slot `bit`: weights, attackers, count.
+constexpr u64 directDelta(u16 weight, u16 bit) { return weight | (u64{bit} << 16) | (u64{1} << 40); }
+// One x-ray attacker of slot `bit`: xrayWeight (2 each), count, xrayAttackers.
+constexpr u64 xrayDelta(u16 bit) { return (u64{2} << 32) | (u64{1} << 40) | (u64{bit} << 48); }
+
+// Add `delta` to the record (subtract it without `Add`), modulo 2^64 so that a
+// delta combining a removal and an addition works as well.
+template <bool Add>
+inline void updateRecord(AttackRecord& r, u64 delta) {
+    u64 word;
+    std::memcpy(&word, &r, sizeof word);
+    word = Add ? word + delta : word - delta;
+    std::memcpy(&r, &word, sizeof word);
+}
+
 template <bool Add>
 inline void updateDirect(AttackRecord& r, u16 weight, u16 bit) {
-    if constexpr (Add) {
-        r.weights += weight;
-        r.attackers |= bit;
-        r.count += 1;
-    } else {
-        r.weights -= weight;
-        r.attackers &= ~bit;
-        r.count -= 1;
-    }
+    updateRecord<Add>(r, directDelta(weight, bit));
 }
 
 template <bool Add>
 inline void updateXray(AttackRecord& r, u16 bit) {
-    if constexpr (Add) {
-        r.xrayWeight += 2;
-        r.xrayAttackers |= bit;
-        r.count += 1;
-    } else {
-        r.xrayWeight -= 2;
-        r.xrayAttackers &= ~bit;
-        r.count -= 1;
-    }
+    updateRecord<Add>(r, xrayDelta(bit));
 }
 
 // A leaper's or pawn's direct attack on a square that may be empty.
@@ -108,9 +120,8 @@ inline void sliderRay(Position& pos, int colour, int square, int d, u16 weight, 
 template <bool ToXray, bool Mark>
 inline void convertRay(Position& pos, int colour, int square, int d, u16 weight, u16 bit) {
     for (int q = geometry.nextSquare[d][square]; q != NoSquare; q = geometry.nextSquare[d][q]) {
-        AttackRecord& r = pos.attacks[colour][q];
-        updateDirect<!ToXray>(r, weight, bit);
-        updateXray<ToXray>(r, bit);
+        // A direct attack becomes an x-ray (or back): count stays, the rest moves over.
+        updateRecord<ToXray>(pos.attacks[colour][q], xrayDelta(bit) - directDelta(weight, bit));
         if (pos.pieceType[q]) {
             markOccupied<Mark>(pos, colour, q);
             return;
