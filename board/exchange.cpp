@@ -80,20 +80,37 @@ int hangingValue(const Position& pos, int colour, int square) {
     return std::max(0, kExchangeValue[pos.pieceType[square]] - threshold);
 }
 
+// The sums, masks and log length live in locals: the log sits in the same record
+// as the tables, so otherwise every store to one would force reloads of the others.
+// A piece whose value comes out unchanged needs no write and no log entry (its
+// threatened bit already says whether the value is positive), which also spares
+// unmake the write-back.
 void recomputeHanging(Position& pos, UndoEntry& log) {
+    int length = log.hangLogLength;
     for (int c = 0; c < 2; ++c) {
-        for (u32 mask = pos.liveSlots[c] & pos.dirty[c] & ~1u; mask;) {
-            int slot = highestSlot(mask);
+        u32 mask = pos.liveSlots[c] & pos.dirty[c] & ~1u;
+        if (!mask) continue;
+        i32 sum = pos.hangSum[c];
+        u32 threatened = pos.threatened[c];
+        do {
+            const int slot = highestSlot(mask);
             mask ^= 1u << slot;
-            int square = pos.pieceList[c][slot];
-            pos.hangSum[c] -= pos.hanging[square];
-            pos.threatened[c] &= ~(1u << slot);
-            int h = hangingValue(pos, c, square);
-            writeHanging(pos, log, square, h);
-            pos.hangSum[c] += h;
-            if (h > 0) pos.threatened[c] |= 1u << slot;
-        }
+            const int square = pos.pieceList[c][slot];
+            const int old = pos.hanging[square];
+            const int h = hangingValue(pos, c, square);
+            if (h == old) continue;
+            ZELMAR_ASSERT(length < kHangLogSize && old % 8 == 0);
+            log.hangLogSquare[length] = static_cast<u8>(square);
+            log.hangLogValue[length] = static_cast<u8>(old >> 3);
+            ++length;
+            pos.hanging[square] = h;
+            sum += h - old;
+            threatened = h > 0 ? threatened | (1u << slot) : threatened & ~(1u << slot);
+        } while (mask);
+        pos.hangSum[c] = sum;
+        pos.threatened[c] = threatened;
     }
+    log.hangLogLength = static_cast<u8>(length);
 }
 
 void rebuildHanging(Position& pos) {
