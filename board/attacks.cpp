@@ -91,8 +91,9 @@ inline bool carriesLine(const Position& pos, int square, u8 mask) {
 template <bool Add, bool Mark>
 inline void xrayRay(Position& pos, int colour, int square, int d, u16 bit) {
     const u8 mask = lineMask(d);
+    AttackRecord* const records = pos.attacks[colour];
     for (int q = geometry.nextSquare[d][square]; q != NoSquare; q = geometry.nextSquare[d][q]) {
-        updateXray<Add>(pos.attacks[colour][q], bit);
+        updateXray<Add>(records[q], bit);
         if (pos.pieceType[q]) {
             markOccupied<Mark>(pos, colour, q);
             if (!carriesLine(pos, q, mask)) return;
@@ -105,8 +106,9 @@ inline void xrayRay(Position& pos, int colour, int square, int d, u16 bit) {
 template <bool Add, bool Mark>
 inline void sliderRay(Position& pos, int colour, int square, int d, u16 weight, u16 bit) {
     const u8 mask = lineMask(d);
+    AttackRecord* const records = pos.attacks[colour];
     for (int q = geometry.nextSquare[d][square]; q != NoSquare; q = geometry.nextSquare[d][q]) {
-        updateDirect<Add>(pos.attacks[colour][q], weight, bit);
+        updateDirect<Add>(records[q], weight, bit);
         if (pos.pieceType[q]) {
             markOccupied<Mark, Add>(pos, colour, q);
             if (carriesLine(pos, q, mask)) xrayRay<Add, Mark>(pos, colour, q, d, bit);
@@ -119,9 +121,10 @@ inline void sliderRay(Position& pos, int colour, int square, int d, u16 weight, 
 // next occupied square; further x-rays stay as they are.
 template <bool ToXray, bool Mark>
 inline void convertRay(Position& pos, int colour, int square, int d, u16 weight, u16 bit) {
+    AttackRecord* const records = pos.attacks[colour];
     for (int q = geometry.nextSquare[d][square]; q != NoSquare; q = geometry.nextSquare[d][q]) {
         // A direct attack becomes an x-ray (or back): count stays, the rest moves over.
-        updateRecord<ToXray>(pos.attacks[colour][q], xrayDelta(bit) - directDelta(weight, bit));
+        updateRecord<ToXray>(records[q], xrayDelta(bit) - directDelta(weight, bit));
         if (pos.pieceType[q]) {
             markOccupied<Mark>(pos, colour, q);
             return;
