@@ -160,13 +160,16 @@ void sliderAttacks(Position& pos, int colour, int square) {
 void noAttacks(Position&, int, int) {}
 
 // Each slider of `colour` in `mask` with its square, type and direction towards `square`.
+// Lowest slot first, the cheapest scan: every slider's ray updates are sums into the
+// records, and a piece whose surroundings change is marked by whichever update
+// reaches it, so the order changes no record and no hanging value.
 template <typename Visit>
 inline void forEachSlider(Position& pos, int colour, u32 mask, int square, Visit visit) {
     while (mask) {
-        int slot = highestSlot(mask);
-        mask ^= 1u << slot;
-        int from = pos.pieceList[colour][slot];
-        visit(geometry.directionBetween[square][from], pos.pieceType[from], static_cast<u16>(1u << slot));
+        const u32 bit = mask & (0u - mask);
+        int from = pos.pieceList[colour][std::countr_zero(mask)];
+        mask ^= bit;
+        visit(geometry.directionBetween[square][from], pos.pieceType[from], static_cast<u16>(bit));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "board/exchange.h"
 
 #include <algorithm>
+#include <bit>
 #include <iterator>
 
 #include "board/tables.h"
@@ -92,9 +93,9 @@ void recomputeHanging(Position& pos, UndoEntry& log) {
         if (!mask) continue;
         i32 sum = pos.hangSum[c];
         u32 threatened = pos.threatened[c];
-        do {
-            const int slot = highestSlot(mask);
-            mask ^= 1u << slot;
+        do {  // lowest slot first, the cheapest scan; the order changes no value
+            const int slot = std::countr_zero(mask);
+            mask &= mask - 1;
             const int square = pos.pieceList[c][slot];
             const int old = pos.hanging[square];
             const int h = hangingValue(pos, c, square);
