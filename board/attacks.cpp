@@ -157,6 +157,17 @@ void sliderAttacks(Position& pos, int colour, int square) {
     for (int d = first; d < last; ++d) sliderRay<Add, Mark>(pos, colour, square, d, kAttackWeight[Type], bit);
 }
 
+// The same without the two directions of `line`.
+template <bool Add, bool Mark, int Type>
+void sliderAttacksOffLine(Position& pos, int colour, int square, int line) {
+    const u16 bit = static_cast<u16>(pos.slotBit[square]);
+    const u32 onLine = (1u << line) | (1u << oppositeDirection(line));
+    constexpr int first = Type == Bishop ? 4 : 0;
+    constexpr int last = Type == Rook ? 4 : 8;
+    for (int d = first; d < last; ++d)
+        if (!((onLine >> d) & 1)) sliderRay<Add, Mark>(pos, colour, square, d, kAttackWeight[Type], bit);
+}
+
 void noAttacks(Position&, int, int) {}
 
 // Each slider of `colour` in `mask` with its square, type and direction towards `square`.
@@ -185,6 +196,28 @@ const AttackUpdate kRemoveAttacks[2][7] = {
      sliderAttacks<false, false, Rook>, sliderAttacks<false, false, Queen>, leaperAttacks<false, false, King>},
     {noAttacks, pawnAttacks<false, true>, leaperAttacks<false, true, Knight>, sliderAttacks<false, true, Bishop>,
      sliderAttacks<false, true, Rook>, sliderAttacks<false, true, Queen>, leaperAttacks<false, true, King>}};
+
+template <bool Add, bool Mark>
+void offLineAttacks(Position& pos, int colour, int type, int square, int line) {
+    if (type == Bishop)
+        sliderAttacksOffLine<Add, Mark, Bishop>(pos, colour, square, line);
+    else if (type == Rook)
+        sliderAttacksOffLine<Add, Mark, Rook>(pos, colour, square, line);
+    else
+        sliderAttacksOffLine<Add, Mark, Queen>(pos, colour, square, line);
+}
+
+template <bool Add>
+void lineEndAttack(Position& pos, int colour, int type, int square, u32 slotBit) {
+    updateDirect<Add>(pos.attacks[colour][square], kAttackWeight[type], static_cast<u16>(slotBit));
+}
+
+template void offLineAttacks<true, true>(Position&, int, int, int, int);
+template void offLineAttacks<false, true>(Position&, int, int, int, int);
+template void offLineAttacks<true, false>(Position&, int, int, int, int);
+template void offLineAttacks<false, false>(Position&, int, int, int, int);
+template void lineEndAttack<true>(Position&, int, int, int, u32);
+template void lineEndAttack<false>(Position&, int, int, int, u32);
 
 namespace {
 

@@ -23,6 +23,18 @@ inline void removeAttacks(Position& pos, int colour, int type, int square) {
     kRemoveAttacks[Mark][type](pos, colour, square);
 }
 
+// A slider moving without capture along one of its lines (`line`, either way) from
+// `from` to `to` keeps every attack on that line but two: squares between the two
+// stay attacked, now from the other side, and the ray ends beyond each square are
+// the same ray ends. So only its other directions are walked (`offLineAttacks`,
+// removed at `from`, added at `to`), and on the line the attack on `to` goes and
+// one on `from` comes (`lineEndAttack`, squares that are empty at the time: there
+// is no piece to mark). Records on the line that do not change need no marks.
+template <bool Add, bool Mark>
+void offLineAttacks(Position& pos, int colour, int type, int square, int line);
+template <bool Add>
+void lineEndAttack(Position& pos, int colour, int type, int square, u32 slotBit);
+
 // `square` has just been emptied by a piece of x-ray class `leftClass`: the sliders of
 // `colour` that saw it now see further.
 template <bool Mark>

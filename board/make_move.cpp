@@ -255,7 +255,14 @@ void make(Position& pos, Move move) {
         const int captured = pos.pieceType[to];
         const int moving = pos.pieceType[from];
         const int newType = isPromotion(move) ? kPromotionType[kind] : moving;
-        removeAttacks<true>(pos, c, moving, from);
+        // A slider moving without capture keeps most of its own line (see offLineAttacks).
+        const int line = !captured && kXrayClass[moving] ? geometry.directionBetween[to][from] : NoDirection;
+        if (line != NoDirection) {
+            offLineAttacks<false, true>(pos, c, moving, from, line);
+            lineEndAttack<false>(pos, c, moving, to, pos.slotBit[from]);
+        } else {
+            removeAttacks<true>(pos, c, moving, from);
+        }
         e.capturedType = static_cast<u8>(captured);
         if (captured) {
             dropHanging(pos, e, o, to);
@@ -312,7 +319,12 @@ void make(Position& pos, Move move) {
         xorPieceKey(pos, c, moving, from);
         xorPieceKey(pos, c, newType, to);
         openLinesBoth<true>(pos, from, kXrayClass[moving]);
-        addAttacks<true>(pos, c, newType, to);
+        if (line != NoDirection) {
+            offLineAttacks<true, true>(pos, c, newType, to, line);
+            lineEndAttack<true>(pos, c, newType, from, s);
+        } else {
+            addAttacks<true>(pos, c, newType, to);
+        }
         pos.dirty[c] &= ~s;
         markIfAttacked(pos, c, to);
         pos.movedCount[to] = static_cast<u8>(pos.movedCount[from] + 1);
@@ -336,8 +348,17 @@ void unmake(Position& pos) {
         pos.movedCount[from] = static_cast<u8>(pos.movedCount[to] - 1);
         pos.movedCount[to] = e.toMovedCount;
         const int newType = pos.pieceType[to];
-        removeAttacks<false>(pos, c, newType, to);
         const int oldType = isPromotion(move) ? Pawn : newType;
+        // The slider's own line, as in make.
+        const int line = !e.capturedType && oldType == newType && kXrayClass[newType]
+                             ? geometry.directionBetween[to][from]
+                             : NoDirection;
+        if (line != NoDirection) {
+            offLineAttacks<false, false>(pos, c, newType, to, line);
+            lineEndAttack<false>(pos, c, newType, from, pos.slotBit[to]);
+        } else {
+            removeAttacks<false>(pos, c, newType, to);
+        }
         closeLinesBoth<false>(pos, from, kXrayClass[oldType]);
 
         pos.pieceColour[from] = static_cast<u8>(c);
@@ -376,7 +397,12 @@ void unmake(Position& pos) {
             pos.pieceColour[to] = NoColour;
             openLinesBoth<false>(pos, to, kXrayClass[newType]);
         }
-        addAttacks<false>(pos, c, oldType, from);
+        if (line != NoDirection) {
+            offLineAttacks<true, false>(pos, c, oldType, from, line);
+            lineEndAttack<true>(pos, c, oldType, to, s);
+        } else {
+            addAttacks<false>(pos, c, oldType, from);
+        }
     }
 
     pos.enPassant = e.enPassantBefore;
