@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "board/tables.h"
 
@@ -149,23 +150,31 @@ void leaperAttacks(Position& pos, int colour, int square) {
         direct<Add, Mark>(pos, colour, t->square, kAttackWeight[Type], bit);
 }
 
+// The directions of a slider type are spelled out at compile time, each ray with its
+// own constant step table and line class: no loop over directions, no per-direction
+// class test. `skip` holds directions to leave out.
+template <bool Add, bool Mark, int Type, int... Offsets>
+inline void sliderRays(Position& pos, int colour, int square, u32 skip, std::integer_sequence<int, Offsets...>) {
+    constexpr int first = Type == Bishop ? 4 : 0;
+    const u16 bit = static_cast<u16>(pos.slotBit[square]);
+    ((((skip >> (first + Offsets)) & 1) ? void()
+                                        : sliderRay<Add, Mark>(pos, colour, square, first + Offsets,
+                                                               kAttackWeight[Type], bit)),
+     ...);
+}
+template <int Type>
+using SliderDirections = std::make_integer_sequence<int, Type == Queen ? 8 : 4>;
+
 template <bool Add, bool Mark, int Type>
 void sliderAttacks(Position& pos, int colour, int square) {
-    const u16 bit = static_cast<u16>(pos.slotBit[square]);
-    constexpr int first = Type == Bishop ? 4 : 0;
-    constexpr int last = Type == Rook ? 4 : 8;
-    for (int d = first; d < last; ++d) sliderRay<Add, Mark>(pos, colour, square, d, kAttackWeight[Type], bit);
+    sliderRays<Add, Mark, Type>(pos, colour, square, 0, SliderDirections<Type>{});
 }
 
 // The same without the two directions of `line`.
 template <bool Add, bool Mark, int Type>
 void sliderAttacksOffLine(Position& pos, int colour, int square, int line) {
-    const u16 bit = static_cast<u16>(pos.slotBit[square]);
     const u32 onLine = (1u << line) | (1u << oppositeDirection(line));
-    constexpr int first = Type == Bishop ? 4 : 0;
-    constexpr int last = Type == Rook ? 4 : 8;
-    for (int d = first; d < last; ++d)
-        if (!((onLine >> d) & 1)) sliderRay<Add, Mark>(pos, colour, square, d, kAttackWeight[Type], bit);
+    sliderRays<Add, Mark, Type>(pos, colour, square, onLine, SliderDirections<Type>{});
 }
 
 void noAttacks(Position&, int, int) {}
