@@ -40,7 +40,9 @@ constexpr u16 kPawnAttackMask = 0xC00;
 // X-ray class: the slider types (as 1 << type bits) that look through a piece.
 inline constexpr u8 kXrayClass[7] = {0, 0, 0, 0x28, 0x30, 0x38, 0};
 // Which class bit a slider moving in direction d tests: 0x10 straight, 0x08 diagonal.
-constexpr u8 lineMask(int direction) { return direction < 4 ? 0x10 : (direction < 8 ? 0x08 : 0); }
+// A table rather than comparisons: the line routines look it up for run-time directions.
+inline constexpr u8 kLineMask[17] = {0x10, 0x10, 0x10, 0x10, 0x08, 0x08, 0x08, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr u8 lineMask(int direction) { return kLineMask[direction]; }
 
 // Promotion gains (value of the new piece minus a pawn) by new type.
 inline constexpr i32 kPromotionGain[7] = {0, 0, 288, 288, 512, 1120, 0};
