@@ -152,12 +152,13 @@ void leaperAttacks(Position& pos, int colour, int square) {
 
 // The directions of a slider type are spelled out at compile time, each ray with its
 // own constant step table and line class: no loop over directions, no per-direction
-// class test. `skip` holds directions to leave out.
-template <bool Add, bool Mark, int Type, int... Offsets>
+// class test. With `Skip`, `skip` holds directions to leave out; without it the
+// full set of rays compiles with no test at all.
+template <bool Add, bool Mark, int Type, bool Skip, int... Offsets>
 inline void sliderRays(Position& pos, int colour, int square, u32 skip, std::integer_sequence<int, Offsets...>) {
     constexpr int first = Type == Bishop ? 4 : 0;
     const u16 bit = static_cast<u16>(pos.slotBit[square]);
-    ((((skip >> (first + Offsets)) & 1) ? void()
+    (((Skip && ((skip >> (first + Offsets)) & 1)) ? void()
                                         : sliderRay<Add, Mark>(pos, colour, square, first + Offsets,
                                                                kAttackWeight[Type], bit)),
      ...);
@@ -167,14 +168,14 @@ using SliderDirections = std::make_integer_sequence<int, Type == Queen ? 8 : 4>;
 
 template <bool Add, bool Mark, int Type>
 void sliderAttacks(Position& pos, int colour, int square) {
-    sliderRays<Add, Mark, Type>(pos, colour, square, 0, SliderDirections<Type>{});
+    sliderRays<Add, Mark, Type, false>(pos, colour, square, 0, SliderDirections<Type>{});
 }
 
 // The same without the two directions of `line`.
 template <bool Add, bool Mark, int Type>
 void sliderAttacksOffLine(Position& pos, int colour, int square, int line) {
     const u32 onLine = (1u << line) | (1u << oppositeDirection(line));
-    sliderRays<Add, Mark, Type>(pos, colour, square, onLine, SliderDirections<Type>{});
+    sliderRays<Add, Mark, Type, true>(pos, colour, square, onLine, SliderDirections<Type>{});
 }
 
 void noAttacks(Position&, int, int) {}
