@@ -24,9 +24,10 @@ template <bool Mark, bool Gained = false>
 inline void markOccupied(Position& pos, int colour, int square) {
     if constexpr (!Mark) return;
     const int owner = pos.pieceColour[square];
-    const bool matters = owner != colour
-                             ? (Gained || pos.hanging[square] != 0 || pos.attacks[colour][square].weights != 0)
-                             : pos.attacks[colour ^ 1][square].weights != 0;
+    // Either way the record that decides is the one of the owner's opponent (for an
+    // enemy piece that is `colour`'s own): one look-up with no choice of table.
+    const bool matters = (owner != colour && (Gained || pos.hanging[square] != 0)) ||
+                         pos.attacks[owner ^ 1][square].weights != 0;
     if (matters) pos.dirty[owner] |= pos.slotBit[square];
 }
 
