@@ -1,6 +1,7 @@
 #include "eval/pawn_structure.h"
 
 #include <array>
+#include <cstring>
 
 #include "board/material.h"
 #include "board/tables.h"
@@ -64,6 +65,21 @@ u32 castlingFiles(const Position& pos, int colour) {
     return 0;
 }
 
+// The rank bits of files a..h, one byte per file, in one word.
+u64 fileWord(const Position& pos, int colour) {
+    u64 word;
+    std::memcpy(&word, &pos.pawnFileBits[colour][1], sizeof word);
+    return word;
+}
+
+// The ranks counted from the other side in every file at once: the bits of each
+// byte mirrored by three swaps of bit groups, instead of a table lookup per file.
+u64 mirrorRanks(u64 word) {
+    word = ((word >> 1) & 0x5555555555555555u) | ((word & 0x5555555555555555u) << 1);
+    word = ((word >> 2) & 0x3333333333333333u) | ((word & 0x3333333333333333u) << 2);
+    return ((word >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((word & 0x0F0F0F0F0F0F0F0Fu) << 4);
+}
+
 PawnSide makeSide(const Position& pos, int us, bool themToMove) {
     PawnSide side{};
     side.us = us;
@@ -77,11 +93,11 @@ PawnSide makeSide(const Position& pos, int us, bool themToMove) {
     // From the slot masks rather than the material word, whose two-bit queen count
     // runs over once a side has promoted to a fourth queen.
     side.enemyHeavy = ((pos.rooks[us ^ 1] | pos.queens[us ^ 1]) & pos.liveSlots[us ^ 1]) != 0;
-    for (int i = 0; i < 10; ++i) {
-        const u8 own = pos.pawnFileBits[us][i], enemy = pos.pawnFileBits[us ^ 1][i];
-        side.ownRanks[i] = us == White ? own : kReversedRanks[own];
-        side.enemyRanks[i] = us == White ? enemy : kReversedRanks[enemy];
-    }
+    // Files -1 and 8 stay empty.
+    const u64 own = fileWord(pos, us), enemy = fileWord(pos, us ^ 1);
+    const u64 ownSeen = us == White ? own : mirrorRanks(own), enemySeen = us == White ? enemy : mirrorRanks(enemy);
+    std::memcpy(&side.ownRanks[1], &ownSeen, sizeof ownSeen);
+    std::memcpy(&side.enemyRanks[1], &enemySeen, sizeof enemySeen);
     return side;
 }
 
