@@ -310,8 +310,19 @@ int scoreColour(Position& pos, const PawnSide& side, u8* scratch) {
                       zoneCentre(pos.kingSquare(side.us)),
                       storming ? evalTables.stormFiles[side.us] : 0,
                       stormShift};
-    for (int i = 0; i < 10; ++i)
-        frame.counters[i] = kNeighbourCounters[counterIndex(side.ownRanks[i], side.enemyRanks[i])];
+    // The table index parts of all eight files from one word each (own ranks 1-5 and
+    // enemy ranks 2-6 moved down to five bits a byte); files -1 and 8 hold no pawns
+    // and so give neither support nor control.
+    static_assert(kNeighbourCounters[0] == 0);
+    u64 own, enemy;
+    std::memcpy(&own, &side.ownRanks[1], sizeof own);
+    std::memcpy(&enemy, &side.enemyRanks[1], sizeof enemy);
+    const u64 ownParts = (own >> 1) & 0x1F1F1F1F1F1F1F1Fu, enemyParts = (enemy >> 2) & 0x1F1F1F1F1F1F1F1Fu;
+    u8 ownIndex[8], enemyIndex[8];
+    std::memcpy(ownIndex, &ownParts, sizeof ownIndex);
+    std::memcpy(enemyIndex, &enemyParts, sizeof enemyIndex);
+    for (int file = 0; file < 8; ++file)
+        frame.counters[file + 1] = kNeighbourCounters[ownIndex[file] | (enemyIndex[file] << 5)];
 
     int sum = 0;
     for (u32 mask = pos.pawns[side.us] & pos.liveSlots[side.us]; mask;) {
