@@ -121,6 +121,7 @@ struct ColourFrame {
     const AttackRecord* enemy;
     u32 counters[10];     // per file -1..8, what that file does for a pawn next to it
     u32 castling;         // files the unmoved king may still castle behind
+    u32 shelterFiles;     // the files where a pawn can shelter the own king at all
     int kingCentre;       // the own king's zone centre
     int stormFiles;       // files whose pawns storm; none when the storm is off for this colour
     int stormShift;
@@ -129,11 +130,10 @@ struct ColourFrame {
 // Pawns in front of the own king, or of the wing it can castle to, while the enemy
 // keeps enough pieces to attack it.
 int kingShelter(const Position& pos, const ColourFrame& frame, const PawnFacts& pawn) {
-    if (frame.side.enemyPoints <= 12) return 0;
     const int file = pawn.file;
+    if (!(frame.shelterFiles & (1u << file))) return 0;
     int shelter;
     if (frame.castling != 0) {
-        if (!(frame.castling & (1u << file))) return 0;
         const int base = file >= kFileG ? pos.halfStage + 2 * pos.gameStage : 2 * pos.gameStage;
         shelter = base >> kEdgeDistance[pawn.rank];
     } else {
@@ -307,6 +307,7 @@ int scoreColour(Position& pos, const PawnSide& side, u8* scratch) {
                       pos.attacks[side.them],
                       {},
                       castlingFiles(pos, side.us),
+                      0,
                       zoneCentre(pos.kingSquare(side.us)),
                       storming ? evalTables.stormFiles[side.us] : 0,
                       stormShift};
@@ -323,6 +324,14 @@ int scoreColour(Position& pos, const PawnSide& side, u8* scratch) {
     std::memcpy(enemyIndex, &enemyParts, sizeof enemyIndex);
     for (int file = 0; file < 8; ++file)
         frame.counters[file + 1] = kNeighbourCounters[ownIndex[file] | (enemyIndex[file] << 5)];
+
+    // Shelter needs enemy pieces to attack the king, and a pawn on a castling file
+    // or at most two files from the king's zone centre: one bit test per pawn
+    // settles the pawns far from the king.
+    if (side.enemyPoints > 12) {
+        const int centreFile = fileOf(frame.kingCentre);  // b..g
+        frame.shelterFiles = frame.castling != 0 ? frame.castling : (0x1Fu << centreFile >> 2) & 0xFF;
+    }
 
     int sum = 0;
     for (u32 mask = pos.pawns[side.us] & pos.liveSlots[side.us]; mask;) {
