@@ -119,6 +119,7 @@ struct ColourFrame {
     const PawnSide& side;
     const AttackRecord* own;
     const AttackRecord* enemy;
+    const i16* pawnValues;  // the colour's pawn piece-square values
     u32 counters[10];     // per file -1..8, what that file does for a pawn next to it
     u32 castling;         // files the unmoved king may still castle behind
     u32 shelterFiles;     // the files where a pawn can shelter the own king at all
@@ -282,7 +283,7 @@ int scorePawn(Position& pos, const ColourFrame& frame, int square, u8* scratch) 
     pawn.ownNeighbours = side.ownRanks[pawn.file] | side.ownRanks[pawn.file + 2];
     pawn.enemyNeighbours = side.enemyRanks[pawn.file] | side.enemyRanks[pawn.file + 2];
 
-    int v = evalTables.pst[Pawn][side.us][square];
+    int v = frame.pawnValues[square];
     v += kingShelter(pos, frame, pawn);
     v += centreOccupation(pos, frame, pawn, scratch);
     if (pawn.covered && pawn.rank >= 3) v += ((v + 8) >> 2) + pawn.rank;  // protected advance
@@ -305,6 +306,7 @@ int scoreColour(Position& pos, const PawnSide& side, u8* scratch) {
     ColourFrame frame{side,
                       pos.attacks[side.us],
                       pos.attacks[side.them],
+                      evalTables.pst[Pawn][side.us],
                       {},
                       castlingFiles(pos, side.us),
                       0,
@@ -333,11 +335,14 @@ int scoreColour(Position& pos, const PawnSide& side, u8* scratch) {
         frame.shelterFiles = frame.castling != 0 ? frame.castling : (0x1Fu << centreFile >> 2) & 0xFF;
     }
 
+    // The colour's slot list and piece-square row are fixed for the loop; held here
+    // they need not be found again from the colour after every pawn.
+    const u8* squares = pos.pieceList[side.us];
     int sum = 0;
     for (u32 mask = pos.pawns[side.us] & pos.liveSlots[side.us]; mask;) {
         const int slot = highestSlot(mask);
         mask ^= 1u << slot;
-        sum += scorePawn(pos, frame, pos.pieceList[side.us][slot], scratch);
+        sum += scorePawn(pos, frame, squares[slot], scratch);
     }
     return sum;
 }
