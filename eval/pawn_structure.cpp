@@ -114,12 +114,17 @@ struct PawnFacts {
     bool stopDoublyAttacked;
 };
 
-// Everything about one colour's pawns that does not change from pawn to pawn.
+// Everything about one colour's pawns that does not change from pawn to pawn. The
+// colour itself is a compile-time constant: each colour gets its own copy of the
+// rules, with the direction of advance and the rank mirror folded into them.
+template <int Us>
 struct ColourFrame {
+    static constexpr int us = Us, them = Us ^ 1;
+    static constexpr int step = Us == White ? 8 : -8;  // one square ahead
+    static constexpr int flip = Us == White ? 0 : 56;  // square ^ flip is the square as White sees it
     const PawnSide& side;
     const AttackRecord* own;
     const AttackRecord* enemy;
-    const i16* pawnValues;  // the colour's pawn piece-square values
     u32 counters[10];     // per file -1..8, what that file does for a pawn next to it
     u32 castling;         // files the unmoved king may still castle behind
     u32 shelterFiles;     // the files where a pawn can shelter the own king at all
@@ -130,7 +135,8 @@ struct ColourFrame {
 
 // Pawns in front of the own king, or of the wing it can castle to, while the enemy
 // keeps enough pieces to attack it.
-int kingShelter(const Position& pos, const ColourFrame& frame, const PawnFacts& pawn) {
+template <int Us>
+int kingShelter(const Position& pos, const ColourFrame<Us>& frame, const PawnFacts& pawn) {
     const int file = pawn.file;
     if (!(frame.shelterFiles & (1u << file))) return 0;
     int shelter;
@@ -154,7 +160,8 @@ int kingShelter(const Position& pos, const ColourFrame& frame, const PawnFacts& 
 // the centrality for a pawn free to advance, all of it for a pawn locked against a
 // pawn in a chain the enemy cannot lever, three quarters otherwise. A blocked
 // centre pawn on its home square that shuts in its own bishop costs 20.
-int centreOccupation(const Position& pos, const ColourFrame& frame, const PawnFacts& pawn, u8* scratch) {
+template <int Us>
+int centreOccupation(const Position& pos, const ColourFrame<Us>& frame, const PawnFacts& pawn, u8* scratch) {
     const int centre = kCentrality[pawn.square];
     u8& sum = scratch[geometry.squareIsDark[pawn.square]];
     const int inFront = pos.pieceType[pawn.front];
@@ -167,7 +174,7 @@ int centreOccupation(const Position& pos, const ColourFrame& frame, const PawnFa
     else
         sum = static_cast<u8>(sum + (((centre >> 1) + centre) >> 1));
 
-    const int flip = frame.side.flip;
+    const int flip = frame.flip;
     const int seen = pawn.square ^ flip;
     if ((seen == kD2 && pos.pieceType[kC1 ^ flip] == Bishop) || (seen == kE2 && pos.pieceType[kF1 ^ flip] == Bishop))
         return -kBlockedBishopPenalty;
@@ -177,16 +184,17 @@ int centreOccupation(const Position& pos, const ColourFrame& frame, const PawnFa
 // Weak pawns: no neighbour can come up to defend it and it is not simply covered.
 // Holes in front of it, isolation, and backward pawns whose stop square the enemy
 // pawns hold. Marks the pawn backward and its stop square doubly attacked.
-int weakPawn(const Position& pos, const ColourFrame& frame, PawnFacts& pawn) {
+template <int Us>
+int weakPawn(const Position& pos, const ColourFrame<Us>& frame, PawnFacts& pawn) {
     if (supportCount(pawn.counters, pawn.rank) != 0 || (pawn.covered && !pawn.pawnAhead)) return 0;
     const PawnSide& side = frame.side;
-    const int them = side.them;
+    const int them = frame.them;
     int v = 0;
 
     const bool enemyInFront = pos.pieceColour[pawn.front] == them;
     const bool enemyPawnInFront = enemyInFront && pos.pieceType[pawn.front] == Pawn;
     if (!pawn.covered && !enemyPawnInFront) {
-        v -= kWeakness[pawn.front ^ side.flip];
+        v -= kWeakness[pawn.front ^ frame.flip];
         if (enemyInFront) v -= kBlockerPenalty[pos.pieceType[pawn.front]];
     }
 
@@ -207,11 +215,11 @@ int weakPawn(const Position& pos, const ColourFrame& frame, PawnFacts& pawn) {
     v -= 3;
     if (enemyPawnInFront) return v;
 
-    const int stop = enemyRank - 1 < 4 ? pawn.square + (enemyRank - 1 - pawn.rank) * side.step : pawn.front;
+    const int stop = enemyRank - 1 < 4 ? pawn.square + (enemyRank - 1 - pawn.rank) * frame.step : pawn.front;
     if (openToHeavyPieces) v -= 8;
     const int enemyPawns = pawnAttackers(frame.enemy[stop]), ownPawns = pawnAttackers(frame.own[stop]);
     if (enemyPawns > ownPawns) {
-        const int penalty = kWeakness[stop ^ side.flip] + kStopRankPenalty[(stop ^ side.flip) >> 3];
+        const int penalty = kWeakness[stop ^ frame.flip] + kStopRankPenalty[(stop ^ frame.flip) >> 3];
         v -= penalty;
         if (enemyPawns - ownPawns >= 2) {
             v -= penalty;
@@ -225,7 +233,8 @@ int weakPawn(const Position& pos, const ColourFrame& frame, PawnFacts& pawn) {
 // A pawn on the wing away from the own king while the kings face each other: the
 // pawn storm pays for the pawn's absence from home and rewards its advance, scaled
 // by the own pieces left to join the attack.
-int pawnStorm(const Position& pos, const ColourFrame& frame, const PawnFacts& pawn) {
+template <int Us>
+int pawnStorm(const Position& pos, const ColourFrame<Us>& frame, const PawnFacts& pawn) {
     const PawnSide& side = frame.side;
     if (!(frame.stormFiles & (1 << pawn.file))) return 0;
     const int scale = frame.stormShift + ((side.ownPoints - 17) >> 3);
@@ -257,25 +266,27 @@ int pawnStorm(const Position& pos, const ColourFrame& frame, const PawnFacts& pa
 // A pawn that no enemy pawn stops outright but that one enemy pawn on a
 // neighbouring file still faces: a candidate passer when the own neighbours can
 // force the way through.
-int candidate(const Position& pos, const ColourFrame& frame, const PawnFacts& pawn, int enemyRank) {
-    const int lever = pawn.square + (enemyRank - 1 - pawn.rank) * frame.side.step;  // where the enemy pawn strikes
+template <int Us>
+int candidate(const Position& pos, const ColourFrame<Us>& frame, const PawnFacts& pawn, int enemyRank) {
+    const int lever = pawn.square + (enemyRank - 1 - pawn.rank) * frame.step;  // where the enemy pawn strikes
     if (controlCount(pawn.counters, enemyRank - 1) > supportCount(pawn.counters, enemyRank - 1)) return 0;
     if (controlCount(pawn.counters, enemyRank) >
         supportCount(pawn.counters, enemyRank) - pawnAttackers(frame.enemy[lever]))
         return 0;
-    const int kingFiles = pawn.file - fileOf(pos.kingSquare(frame.side.them));
+    const int kingFiles = pawn.file - fileOf(pos.kingSquare(frame.them));
     const int advance = pawn.rank - (pawn.rank == 2 ? 1 : 0);
     return (kingFiles < 0 ? -kingFiles : kingFiles) + (advance << pos.endgameEighth) + pos.endgameHalf;
 }
 
 // One pawn, all rules in order, from its own side's point of view.
-int scorePawn(Position& pos, const ColourFrame& frame, int square, u8* scratch) {
+template <int Us>
+int scorePawn(Position& pos, const ColourFrame<Us>& frame, int square, u8* scratch) {
     const PawnSide& side = frame.side;
     PawnFacts pawn{};
     pawn.square = square;
     pawn.file = fileOf(square);
-    pawn.rank = rankOf(square ^ side.flip);
-    pawn.front = square + side.step;
+    pawn.rank = rankOf(square ^ frame.flip);
+    pawn.front = square + frame.step;
     pawn.covered = frame.own[pawn.front].weights & kPawnAttackMask;
     const u32 ahead = (0xFFu << (pawn.rank + 1)) & 0xFF;
     pawn.pawnAhead = ((side.ownRanks[pawn.file + 1] | side.enemyRanks[pawn.file + 1]) & ahead) != 0;
@@ -283,7 +294,7 @@ int scorePawn(Position& pos, const ColourFrame& frame, int square, u8* scratch) 
     pawn.ownNeighbours = side.ownRanks[pawn.file] | side.ownRanks[pawn.file + 2];
     pawn.enemyNeighbours = side.enemyRanks[pawn.file] | side.enemyRanks[pawn.file + 2];
 
-    int v = frame.pawnValues[square];
+    int v = evalTables.pst[Pawn][Us][square];
     v += kingShelter(pos, frame, pawn);
     v += centreOccupation(pos, frame, pawn, scratch);
     if (pawn.covered && pawn.rank >= 3) v += ((v + 8) >> 2) + pawn.rank;  // protected advance
@@ -298,21 +309,22 @@ int scorePawn(Position& pos, const ColourFrame& frame, int square, u8* scratch) 
 }
 
 // The sum over one colour's pawns, highest slot first, from that colour's side.
+template <int Us>
 int scoreColour(Position& pos, const PawnSide& side, u8* scratch) {
+    static_assert(Us == White || Us == Black);
     // The king's zone centre and whether the storm is on at all are the same for
     // every pawn of the colour: settled once here rather than per pawn.
-    const int stormShift = evalTables.stormShift[side.us];
+    const int stormShift = evalTables.stormShift[Us];
     const bool storming = side.ownPoints > 16 && stormShift != kNoStorm;
-    ColourFrame frame{side,
-                      pos.attacks[side.us],
-                      pos.attacks[side.them],
-                      evalTables.pst[Pawn][side.us],
-                      {},
-                      castlingFiles(pos, side.us),
-                      0,
-                      zoneCentre(pos.kingSquare(side.us)),
-                      storming ? evalTables.stormFiles[side.us] : 0,
-                      stormShift};
+    ColourFrame<Us> frame{side,
+                          pos.attacks[Us],
+                          pos.attacks[Us ^ 1],
+                          {},
+                          castlingFiles(pos, Us),
+                          0,
+                          zoneCentre(pos.kingSquare(Us)),
+                          storming ? evalTables.stormFiles[Us] : 0,
+                          stormShift};
     // The table index parts of all eight files from one word each (own ranks 1-5 and
     // enemy ranks 2-6 moved down to five bits a byte); files -1 and 8 hold no pawns
     // and so give neither support nor control.
@@ -335,11 +347,10 @@ int scoreColour(Position& pos, const PawnSide& side, u8* scratch) {
         frame.shelterFiles = frame.castling != 0 ? frame.castling : (0x1Fu << centreFile >> 2) & 0xFF;
     }
 
-    // The colour's slot list and piece-square row are fixed for the loop; held here
-    // they need not be found again from the colour after every pawn.
-    const u8* squares = pos.pieceList[side.us];
+    // The colour's slot list, fixed for the loop.
+    const u8* squares = pos.pieceList[Us];
     int sum = 0;
-    for (u32 mask = pos.pawns[side.us] & pos.liveSlots[side.us]; mask;) {
+    for (u32 mask = pos.pawns[Us] & pos.liveSlots[Us]; mask;) {
         const int slot = highestSlot(mask);
         mask ^= 1u << slot;
         sum += scorePawn(pos, frame, squares[slot], scratch);
@@ -354,8 +365,8 @@ int pawnStructure(Position& pos, bool whiteToMove, bool blackToMove) {
     u8 scratch[2][2] = {{0, 0}, {0, 0}};
     const PawnSide white = makeSide(pos, White, blackToMove);
     const PawnSide black = makeSide(pos, Black, whiteToMove);
-    int total = scoreColour(pos, white, scratch[White]);
-    total -= scoreColour(pos, black, scratch[Black]);
+    int total = scoreColour<White>(pos, white, scratch[White]);
+    total -= scoreColour<Black>(pos, black, scratch[Black]);
     pos.pawnScratch = static_cast<i32>(scratch[White][0] | (scratch[White][1] << 8) | (scratch[Black][0] << 16) |
                                        (static_cast<u32>(scratch[Black][1]) << 24));
 
