@@ -1,6 +1,7 @@
 #include "eval/pawn_structure.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "board/material.h"
@@ -32,10 +33,11 @@ constexpr int kFileA = 0, kFileB = 1, kFileG = 6;
 constexpr int kC1 = 2, kF1 = 5, kD2 = 11, kE2 = 12;
 constexpr int kBlockedBishopPenalty = 20;
 
-// Lowest relative rank at or above `from` in a file's rank bits, or `none`.
+// Lowest relative rank at or above `from` in a file's rank bits, or `none`. The
+// rank bits fill one byte, so a stop bit at 8 turns the search into one bit scan.
 int lowestRankFrom(u32 ranks, int from, int none) {
-    const u32 bits = ranks & (0xFFu << from) & 0xFF;
-    return bits ? geometry.lowestBit[bits] : none;
+    const int rank = std::countr_zero((ranks & (0xFFu << from) & 0xFF) | 0x100u);
+    return rank == 8 ? none : rank;
 }
 
 int pawnAttackers(const AttackRecord& record) { return (record.weights >> 10) & 3; }
