@@ -128,6 +128,9 @@ struct ColourFrame {
     const AttackRecord* own;
     const AttackRecord* enemy;
     u32 counters[10];     // per file -1..8, what that file does for a pawn next to it
+    u8 ownBeside[8];      // per file a..h, the own pawns' rank bits on the files next to it
+    u8 enemyBeside[8];    // the same for the enemy's pawns
+    u8 anyOnFile[8];      // per file a..h, the rank bits of the pawns of both colours
     u32 castling;         // files the unmoved king may still castle behind
     u32 shelterFiles;     // the files where a pawn can shelter the own king at all
     int kingCentre;       // the own king's zone centre
@@ -291,10 +294,10 @@ int scorePawn(Position& pos, const ColourFrame<Us>& frame, int square, u8* scrat
     pawn.front = square + frame.step;
     pawn.covered = frame.own[pawn.front].weights & kPawnAttackMask;
     const u32 ahead = (0xFFu << (pawn.rank + 1)) & 0xFF;
-    pawn.pawnAhead = ((side.ownRanks[pawn.file + 1] | side.enemyRanks[pawn.file + 1]) & ahead) != 0;
+    pawn.pawnAhead = (frame.anyOnFile[pawn.file] & ahead) != 0;
     pawn.counters = frame.counters[pawn.file] + frame.counters[pawn.file + 2];
-    pawn.ownNeighbours = side.ownRanks[pawn.file] | side.ownRanks[pawn.file + 2];
-    pawn.enemyNeighbours = side.enemyRanks[pawn.file] | side.enemyRanks[pawn.file + 2];
+    pawn.ownNeighbours = frame.ownBeside[pawn.file];
+    pawn.enemyNeighbours = frame.enemyBeside[pawn.file];
 
     int v = evalTables.pst[Pawn][Us][square];
     v += kingShelter(pos, frame, pawn);
@@ -322,6 +325,9 @@ int scoreColour(Position& pos, const PawnSide& side, u8* scratch) {
                           pos.attacks[Us],
                           pos.attacks[Us ^ 1],
                           {},
+                          {},
+                          {},
+                          {},
                           castlingFiles(pos, Us),
                           0,
                           zoneCentre(pos.kingSquare(Us)),
@@ -340,6 +346,12 @@ int scoreColour(Position& pos, const PawnSide& side, u8* scratch) {
     std::memcpy(enemyIndex, &enemyParts, sizeof enemyIndex);
     for (int file = 0; file < 8; ++file)
         frame.counters[file + 1] = kNeighbourCounters[ownIndex[file] | (enemyIndex[file] << 5)];
+    // The files on both sides and the file itself, for all files at once: a shift by
+    // one byte each way moves every file's bits onto its neighbours.
+    const u64 ownBeside = (own << 8) | (own >> 8), enemyBeside = (enemy << 8) | (enemy >> 8), anyOnFile = own | enemy;
+    std::memcpy(frame.ownBeside, &ownBeside, sizeof ownBeside);
+    std::memcpy(frame.enemyBeside, &enemyBeside, sizeof enemyBeside);
+    std::memcpy(frame.anyOnFile, &anyOnFile, sizeof anyOnFile);
 
     // Shelter needs enemy pieces to attack the king, and a pawn on a castling file
     // or at most two files from the king's zone centre: one bit test per pawn
