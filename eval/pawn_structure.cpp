@@ -109,7 +109,6 @@ struct PawnFacts {
     int front;               // the square in front
     bool covered;            // an own pawn attacks the square in front
     bool pawnAhead;          // a pawn of either colour stands ahead on the file
-    u32 counters;            // support and control from both neighbouring files
     u8 ownNeighbours;        // rank bits of own pawns on the neighbouring files
     u8 enemyNeighbours;      // the same for enemy pawns
     bool backward;
@@ -127,7 +126,13 @@ struct ColourFrame {
     const PawnSide& side;
     const AttackRecord* own;
     const AttackRecord* enemy;
-    u32 counters[10];     // per file -1..8, what that file does for a pawn next to it
+    u16 counterIndex[10];  // per file -1..8, the file's entry in the neighbour-counter table
+
+    // Support and control from both files next to `file`: looked up only for the
+    // pawns whose rules ask, most pawns being settled before that.
+    u32 neighbourCounters(int file) const {
+        return kNeighbourCounters[counterIndex[file]] + kNeighbourCounters[counterIndex[file + 2]];
+    }
     u8 ownBeside[8];      // per file a..h, the own pawns' rank bits on the files next to it
     u8 enemyBeside[8];    // the same for the enemy's pawns
     u8 anyOnFile[8];      // per file a..h, the rank bits of the pawns of both colours
@@ -191,7 +196,9 @@ int centreOccupation(const Position& pos, const ColourFrame<Us>& frame, const Pa
 // pawns hold. Marks the pawn backward and its stop square doubly attacked.
 template <int Us>
 int weakPawn(const Position& pos, const ColourFrame<Us>& frame, PawnFacts& pawn) {
-    if (supportCount(pawn.counters, pawn.rank) != 0 || (pawn.covered && !pawn.pawnAhead)) return 0;
+    // The neighbours' support only counts on ranks 2..5.
+    if (pawn.covered && !pawn.pawnAhead) return 0;
+    if (pawn.rank >= 2 && pawn.rank <= 5 && supportCount(frame.neighbourCounters(pawn.file), pawn.rank) != 0) return 0;
     const PawnSide& side = frame.side;
     const int them = frame.them;
     int v = 0;
@@ -213,9 +220,9 @@ int weakPawn(const Position& pos, const ColourFrame<Us>& frame, PawnFacts& pawn)
     // needs to reach before any own neighbour can catch up to support it.
     const int enemyRank = lowestRankFrom(pawn.enemyNeighbours, pawn.rank + 2, 7);
     const int ownRank = lowestRankFrom(pawn.ownNeighbours, pawn.rank, 6);
-    if (ownRank < enemyRank - 2 ||
-        controlCount(pawn.counters, enemyRank - 1) <= supportCount(pawn.counters, enemyRank - 1))
-        return v;
+    if (ownRank < enemyRank - 2 || enemyRank - 1 > 5) return v;  // no control counted beyond rank 5
+    const u32 counters = frame.neighbourCounters(pawn.file);
+    if (controlCount(counters, enemyRank - 1) <= supportCount(counters, enemyRank - 1)) return v;
     pawn.backward = true;
     v -= 3;
     if (enemyPawnInFront) return v;
@@ -274,9 +281,9 @@ int pawnStorm(const Position& pos, const ColourFrame<Us>& frame, const PawnFacts
 template <int Us>
 int candidate(const Position& pos, const ColourFrame<Us>& frame, const PawnFacts& pawn, int enemyRank) {
     const int lever = pawn.square + (enemyRank - 1 - pawn.rank) * frame.step;  // where the enemy pawn strikes
-    if (controlCount(pawn.counters, enemyRank - 1) > supportCount(pawn.counters, enemyRank - 1)) return 0;
-    if (controlCount(pawn.counters, enemyRank) >
-        supportCount(pawn.counters, enemyRank) - pawnAttackers(frame.enemy[lever]))
+    const u32 counters = frame.neighbourCounters(pawn.file);
+    if (controlCount(counters, enemyRank - 1) > supportCount(counters, enemyRank - 1)) return 0;
+    if (controlCount(counters, enemyRank) > supportCount(counters, enemyRank) - pawnAttackers(frame.enemy[lever]))
         return 0;
     const int kingFiles = pawn.file - fileOf(pos.kingSquare(frame.them));
     const int advance = pawn.rank - (pawn.rank == 2 ? 1 : 0);
@@ -295,7 +302,6 @@ int scorePawn(Position& pos, const ColourFrame<Us>& frame, int square, u8* scrat
     pawn.covered = frame.own[pawn.front].weights & kPawnAttackMask;
     const u32 ahead = (0xFFu << (pawn.rank + 1)) & 0xFF;
     pawn.pawnAhead = (frame.anyOnFile[pawn.file] & ahead) != 0;
-    pawn.counters = frame.counters[pawn.file] + frame.counters[pawn.file + 2];
     pawn.ownNeighbours = frame.ownBeside[pawn.file];
     pawn.enemyNeighbours = frame.enemyBeside[pawn.file];
 
@@ -333,9 +339,9 @@ int scoreColour(Position& pos, const PawnSide& side, u8* scratch) {
                           zoneCentre(pos.kingSquare(Us)),
                           storming ? evalTables.stormFiles[Us] : 0,
                           stormShift};
-    // The table index parts of all eight files from one word each (own ranks 1-5 and
-    // enemy ranks 2-6 moved down to five bits a byte); files -1 and 8 hold no pawns
-    // and so give neither support nor control.
+    // The table indices of all eight files from one word each (own ranks 1-5 and
+    // enemy ranks 2-6 moved down to five bits a byte); files -1 and 8 keep index 0:
+    // no pawns, so neither support nor control.
     static_assert(kNeighbourCounters[0] == 0);
     u64 own, enemy;
     std::memcpy(&own, &side.ownRanks[1], sizeof own);
@@ -345,7 +351,7 @@ int scoreColour(Position& pos, const PawnSide& side, u8* scratch) {
     std::memcpy(ownIndex, &ownParts, sizeof ownIndex);
     std::memcpy(enemyIndex, &enemyParts, sizeof enemyIndex);
     for (int file = 0; file < 8; ++file)
-        frame.counters[file + 1] = kNeighbourCounters[ownIndex[file] | (enemyIndex[file] << 5)];
+        frame.counterIndex[file + 1] = static_cast<u16>(ownIndex[file] | (enemyIndex[file] << 5));
     // The files on both sides and the file itself, for all files at once: a shift by
     // one byte each way moves every file's bits onto its neighbours.
     const u64 ownBeside = (own << 8) | (own >> 8), enemyBeside = (enemy << 8) | (enemy >> 8), anyOnFile = own | enemy;
