@@ -159,9 +159,9 @@ int kingShelter(const Position& pos, const ColourFrame<Us>& frame, const PawnFac
         const int base = onWing(file) ? 3 * pos.gameStage : 2 * pos.gameStage;
         shelter = base >> (distance - 1 + kEdgeDistance[pawn.rank]);
     }
-    // A wing pawn that is part of a chain shelters better.
-    if (shelter != 0 && onWing(file) &&
-        ((frame.own[pawn.front].weights | frame.own[pawn.square].weights) & kPawnAttackMask))
+    // A wing pawn that is part of a chain shelters better: the square in front is
+    // covered (already known) or the pawn itself is defended by a pawn.
+    if (shelter != 0 && onWing(file) && (pawn.covered || (frame.own[pawn.square].weights & kPawnAttackMask)))
         shelter += shelter >> 2;
     return shelter;
 }
