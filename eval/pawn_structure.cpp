@@ -109,8 +109,6 @@ struct PawnFacts {
     int front;               // the square in front
     bool covered;            // an own pawn attacks the square in front
     bool pawnAhead;          // a pawn of either colour stands ahead on the file
-    u8 ownNeighbours;        // rank bits of own pawns on the neighbouring files
-    u8 enemyNeighbours;      // the same for enemy pawns
     bool backward;
     bool stopDoublyAttacked;
 };
@@ -211,15 +209,16 @@ int weakPawn(const Position& pos, const ColourFrame<Us>& frame, PawnFacts& pawn)
     }
 
     const bool openToHeavyPieces = !pawn.pawnAhead && side.enemyHeavy;
-    if (pawn.ownNeighbours == 0) {
+    const u32 ownNeighbours = frame.ownBeside[pawn.file], enemyNeighbours = frame.enemyBeside[pawn.file];
+    if (ownNeighbours == 0) {
         v -= kIsolation[pawn.file] + pos.endgameHalf;
         if (openToHeavyPieces) v -= 8;
     }
 
     // Backward: the enemy pawns on the neighbouring files hold the square the pawn
     // needs to reach before any own neighbour can catch up to support it.
-    const int enemyRank = lowestRankFrom(pawn.enemyNeighbours, pawn.rank + 2, 7);
-    const int ownRank = lowestRankFrom(pawn.ownNeighbours, pawn.rank, 6);
+    const int enemyRank = lowestRankFrom(enemyNeighbours, pawn.rank + 2, 7);
+    const int ownRank = lowestRankFrom(ownNeighbours, pawn.rank, 6);
     if (ownRank < enemyRank - 2 || enemyRank - 1 > 5) return v;  // no control counted beyond rank 5
     const u32 counters = frame.neighbourCounters(pawn.file);
     if (controlCount(counters, enemyRank - 1) <= supportCount(counters, enemyRank - 1)) return v;
@@ -266,7 +265,7 @@ int pawnStorm(const Position& pos, const ColourFrame<Us>& frame, const PawnFacts
     // an enemy pawn on the file stands nearer than the ones a lever could reach.
     if (pawn.stopDoublyAttacked) return v;
     const int onFile = lowestRankFrom(side.enemyRanks[pawn.file + 1], pawn.rank + 1, 8);
-    const int nextToIt = lowestRankFrom(pawn.enemyNeighbours, pawn.rank + 1, 8);
+    const int nextToIt = lowestRankFrom(frame.enemyBeside[pawn.file], pawn.rank + 1, 8);
     if (onFile < nextToIt) return v;
     if (!pawnInFront)
         v += bonus;
@@ -302,8 +301,6 @@ int scorePawn(Position& pos, const ColourFrame<Us>& frame, int square, u8* scrat
     pawn.covered = frame.own[pawn.front].weights & kPawnAttackMask;
     const u32 ahead = (0xFFu << (pawn.rank + 1)) & 0xFF;
     pawn.pawnAhead = (frame.anyOnFile[pawn.file] & ahead) != 0;
-    pawn.ownNeighbours = frame.ownBeside[pawn.file];
-    pawn.enemyNeighbours = frame.enemyBeside[pawn.file];
 
     int v = evalTables.pst[Pawn][Us][square];
     v += kingShelter(pos, frame, pawn);
@@ -314,7 +311,7 @@ int scorePawn(Position& pos, const ColourFrame<Us>& frame, int square, u8* scrat
     v += pawnStorm(pos, frame, pawn);
 
     if (pawn.pawnAhead || pawn.backward) return v;
-    const int enemyRank = lowestRankFrom(pawn.enemyNeighbours, pawn.rank + 2, 8);
+    const int enemyRank = lowestRankFrom(frame.enemyBeside[pawn.file], pawn.rank + 2, 8);
     if (enemyRank == 8) return v + passedPawn(pos, side, square, pawn.rank, pawn.covered);
     return v + candidate(pos, frame, pawn, enemyRank);
 }
