@@ -118,27 +118,27 @@ struct PawnFacts {
 // rules, with the direction of advance and the rank mirror folded into them.
 template <int Us>
 struct ColourFrame {
-    static constexpr int us = Us, them = Us ^ 1;
+    static constexpr int them = Us ^ 1;
     static constexpr int step = Us == White ? 8 : -8;  // one square ahead
     static constexpr int flip = Us == White ? 0 : 56;  // square ^ flip is the square as White sees it
     const PawnSide& side;
     const AttackRecord* own;
     const AttackRecord* enemy;
-    u16 counterIndex[10];  // per file -1..8, the file's entry in the neighbour-counter table
+    u16 counterIndex[10]{};  // per file -1..8, the file's entry in the neighbour-counter table
+    u8 ownBeside[8]{};       // per file a..h, the own pawns' rank bits on the files next to it
+    u8 enemyBeside[8]{};     // the same for the enemy's pawns
+    u8 anyOnFile[8]{};       // per file a..h, the rank bits of the pawns of both colours
+    u32 castling;            // files the unmoved king may still castle behind
+    u32 shelterFiles = 0;    // the files where a pawn can shelter the own king at all
+    int kingCentre;          // the own king's zone centre
+    int stormFiles;          // files whose pawns storm; none when the storm is off for this colour
+    int stormShift;
 
     // Support and control from both files next to `file`: looked up only for the
     // pawns whose rules ask, most pawns being settled before that.
     u32 neighbourCounters(int file) const {
         return kNeighbourCounters[counterIndex[file]] + kNeighbourCounters[counterIndex[file + 2]];
     }
-    u8 ownBeside[8];      // per file a..h, the own pawns' rank bits on the files next to it
-    u8 enemyBeside[8];    // the same for the enemy's pawns
-    u8 anyOnFile[8];      // per file a..h, the rank bits of the pawns of both colours
-    u32 castling;         // files the unmoved king may still castle behind
-    u32 shelterFiles;     // the files where a pawn can shelter the own king at all
-    int kingCentre;       // the own king's zone centre
-    int stormFiles;       // files whose pawns storm; none when the storm is off for this colour
-    int stormShift;
 };
 
 // Pawns in front of the own king, or of the wing it can castle to, while the enemy
@@ -194,8 +194,8 @@ int centreOccupation(const Position& pos, const ColourFrame<Us>& frame, const Pa
 // pawns hold. Marks the pawn backward and its stop square doubly attacked.
 template <int Us>
 int weakPawn(const Position& pos, const ColourFrame<Us>& frame, PawnFacts& pawn) {
-    // The neighbours' support only counts on ranks 2..5.
     if (pawn.covered && !pawn.pawnAhead) return 0;
+    // The neighbours' support only counts on ranks 2..5.
     if (pawn.rank >= 2 && pawn.rank <= 5 && supportCount(frame.neighbourCounters(pawn.file), pawn.rank) != 0) return 0;
     const PawnSide& side = frame.side;
     const int them = frame.them;
@@ -324,18 +324,14 @@ int scoreColour(Position& pos, const PawnSide& side, u8* scratch) {
     // every pawn of the colour: settled once here rather than per pawn.
     const int stormShift = evalTables.stormShift[Us];
     const bool storming = side.ownPoints > 16 && stormShift != kNoStorm;
-    ColourFrame<Us> frame{side,
-                          pos.attacks[Us],
-                          pos.attacks[Us ^ 1],
-                          {},
-                          {},
-                          {},
-                          {},
-                          castlingFiles(pos, Us),
-                          0,
-                          zoneCentre(pos.kingSquare(Us)),
-                          storming ? evalTables.stormFiles[Us] : 0,
-                          stormShift};
+    // The per-file fields and the shelter files are filled in below.
+    ColourFrame<Us> frame{.side = side,
+                          .own = pos.attacks[Us],
+                          .enemy = pos.attacks[Us ^ 1],
+                          .castling = castlingFiles(pos, Us),
+                          .kingCentre = zoneCentre(pos.kingSquare(Us)),
+                          .stormFiles = storming ? evalTables.stormFiles[Us] : 0,
+                          .stormShift = stormShift};
     // The table indices of all eight files from one word each (own ranks 1-5 and
     // enemy ranks 2-6 moved down to five bits a byte); files -1 and 8 keep index 0:
     // no pawns, so neither support nor control.
