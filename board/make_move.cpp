@@ -267,7 +267,10 @@ void make(Position& pos, Move move) {
         if (captured) {
             dropHanging(pos, e, o, to);
             removeAttacks<true>(pos, o, captured, to);
-            if (captured != newType) changeClassBoth<true>(pos, to, kXrayClass[captured], kXrayClass[newType]);
+            // Only a change of x-ray class moves x-rays through the square: a pawn or
+            // knight taking a knight or pawn, or a rook taking a rook, changes nothing.
+            if (kXrayClass[captured] != kXrayClass[newType])
+                changeClassBoth<true>(pos, to, kXrayClass[captured], kXrayClass[newType]);
             e.capturedSlot = static_cast<u16>(pos.slotBit[to]);
             pos.liveSlots[o] ^= pos.slotBit[to];
             pos.lastIrreversible = pos.ply;
@@ -391,7 +394,8 @@ void unmake(Position& pos) {
             if (captured == Pawn) setPawnFileBit(pos, o, to, true);
             pos.valueSum[o] += kExchangeValue[captured];
             pos.material[o] += kSignatureIncrement[captured];
-            if (captured != newType) changeClassBoth<false>(pos, to, kXrayClass[newType], kXrayClass[captured]);
+            if (kXrayClass[captured] != kXrayClass[newType])  // as in make
+                changeClassBoth<false>(pos, to, kXrayClass[newType], kXrayClass[captured]);
             addAttacks<false>(pos, o, captured, to);
         } else {
             pos.pieceColour[to] = NoColour;
