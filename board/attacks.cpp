@@ -104,13 +104,14 @@ inline void xrayRay(Position& pos, int colour, int square, int d, u16 bit) {
 }
 
 // Direct attacks along direction d starting after `square` up to the first occupied
-// square, then x-rays if that piece moves along the line.
+// square, then x-rays if that piece moves along the line. `delta` is the slider's
+// directDelta, built once per piece rather than once per ray.
 template <bool Add, bool Mark>
-inline void sliderRay(Position& pos, int colour, int square, int d, u16 weight, u16 bit) {
+inline void sliderRay(Position& pos, int colour, int square, int d, u64 delta, u16 bit) {
     const u8 mask = lineMask(d);
     AttackRecord* const records = pos.attacks[colour];
     for (int q = geometry.nextSquare[d][square]; q != NoSquare; q = geometry.nextSquare[d][q]) {
-        updateDirect<Add>(records[q], weight, bit);
+        updateRecord<Add>(records[q], delta);
         if (pos.pieceType[q]) {
             markOccupied<Mark, Add>(pos, colour, q);
             if (carriesLine(pos, q, mask)) xrayRay<Add, Mark>(pos, colour, q, d, bit);
@@ -159,9 +160,10 @@ template <bool Add, bool Mark, int Type, bool Skip, int... Offsets>
 inline void sliderRays(Position& pos, int colour, int square, u32 skip, std::integer_sequence<int, Offsets...>) {
     constexpr int first = Type == Bishop ? 4 : 0;
     const u16 bit = static_cast<u16>(pos.slotBit[square]);
-    (((Skip && ((skip >> (first + Offsets)) & 1)) ? void()
-                                        : sliderRay<Add, Mark>(pos, colour, square, first + Offsets,
-                                                               kAttackWeight[Type], bit)),
+    const u64 delta = directDelta(kAttackWeight[Type], bit);
+    (((Skip && ((skip >> (first + Offsets)) & 1))
+          ? void()
+          : sliderRay<Add, Mark>(pos, colour, square, first + Offsets, delta, bit)),
      ...);
 }
 template <int Type>
@@ -244,8 +246,12 @@ void updateLines(Position& pos, int colour, int square, u8 pieceClass) {
         if (lineMask(d) & pieceClass)
             convertRay<!Open, Mark>(pos, colour, square, d, kAttackWeight[type], bit);
         else
-            sliderRay<Open, Mark>(pos, colour, square, d, kAttackWeight[type], bit);
+            sliderRay<Open, Mark>(pos, colour, square, d, directDelta(kAttackWeight[type], bit), bit);
     });
+    // A queen's square is looked through along both kinds of line: the x-rays through
+    // it already reach beyond and stay as they are.
+    constexpr u8 bothLines = lineMask(0) | lineMask(4);  // straight and diagonal
+    if ((pieceClass & bothLines) == bothLines) return;
     forEachSlider(pos, colour, xraySliders, square, [&](int d, int, u16 bit) {
         if (!(lineMask(d) & pieceClass)) xrayRay<Open, Mark>(pos, colour, square, d, bit);
     });
