@@ -26,6 +26,9 @@ inline void xorPieceKey(Position& pos, int colour, int type, int square) {
 }
 
 inline void dropHanging(Position& pos, UndoEntry& e, int colour, int square) {
+    // Most pieces hang by nothing: their threatened bit is clear already and there is
+    // no sum to take away, so make logs nothing and unmake has nothing to put back.
+    if (pos.hanging[square] == 0) return;
     pos.hangSum[colour] -= pos.hanging[square];
     writeHanging(pos, e, square, 0);
     pos.threatened[colour] &= ~pos.slotBit[square];
