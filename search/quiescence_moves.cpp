@@ -74,13 +74,16 @@ ScoredMove* captures(const Position& pos, int side, ScoredMove* out) {
         const int victimSlot = lowestSlot(victims);
         victims ^= 1u << victimSlot;
         const int to = pos.pieceList[them][victimSlot];
+        u32 attackers = own[to].attackers;
+        // The king (slot 0) may take only an undefended piece.
+        if ((attackers & 1u) && enemy[to].weights) attackers &= ~1u;
+        // Most enemy pieces are not attacked at all: score the victim only when taken.
+        if (!attackers) continue;
         const int victim = pos.pieceType[to];
         const int recapture = to == pos.lastTo ? kRecaptureBonus : 0;
         const int value = kExchangeValue[victim] + recapture;
         const int advancedPawn = victim == Pawn && rankOf(to) == kSeventhRank[them] ? kAdvancedPawnVictimBonus : 0;
-        u32 attackers = own[to].attackers;
-        if (enemy[to].weights) attackers &= ~1u;
-        while (attackers) {
+        do {
             const int a = highestSlot(attackers);
             attackers ^= 1u << a;
             const int from = pos.pieceList[side][a];
@@ -88,7 +91,7 @@ ScoredMove* captures(const Position& pos, int side, ScoredMove* out) {
                 out = push(out, makeMove(from, to, KindPromoQueen), value + kQueenPromotionScore);
             else
                 out = push(out, makeMove(from, to, KindCapture), value + advancedPawn);
-        }
+        } while (attackers);
     }
     return out;
 }
