@@ -147,7 +147,8 @@ int generateAll(Position& pos, int side, int ply, int mode) {
         victims ^= 1u << slot;
         const int to = pos.pieceList[them][slot];
         u32 attackers = own[to].attackers;
-        if (enemy[to].weights) attackers &= ~1u;  // the king takes only undefended pieces
+        // The king (slot 0) takes only undefended pieces; the defence is read only when it is a taker.
+        if ((attackers & 1u) && enemy[to].weights) attackers &= ~1u;
         while (attackers) {
             const int a = highestSlot(attackers);
             attackers ^= 1u << a;
