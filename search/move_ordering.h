@@ -40,10 +40,23 @@ void setPruneThreshold(u32 targetMs);
 // kind never reaches make. Pins and checks are not tested.
 bool validateMove(const Position& pos, int side, Move& move);
 // Swaps the highest-scored entry of [current, end) into `current` (the earliest on ties).
+// The scan runs over two entries per step: the loop test is paid once per pair,
+// which matters in the quiescence search where every list is walked to its end.
 inline void pickMove(ScoredMove* current, ScoredMove* end) {
     ScoredMove* best = current;
-    for (ScoredMove* m = current + 1; m < end; ++m)
-        if (m->score > best->score) best = m;
+    int bestScore = current->score;
+    ScoredMove* m = current + 1;
+    for (; end - m >= 2; m += 2) {
+        if (m[0].score > bestScore) {
+            best = m;
+            bestScore = m[0].score;
+        }
+        if (m[1].score > bestScore) {
+            best = m + 1;
+            bestScore = m[1].score;
+        }
+    }
+    if (m < end && m->score > bestScore) best = m;
     if (best != current) {
         const ScoredMove swap = *best;
         *best = *current;
