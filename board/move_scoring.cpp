@@ -25,6 +25,14 @@ inline int movingValue(const Position& pos, Move move, bool anyPromotionAsQueen)
     return kExchangeValue[pos.pieceType[moveFrom(move)]];
 }
 
+// Most moves can be seen not to check from the squares alone: a plain move checks
+// only from a square on a line or a knight's jump from the king, or by leaving a
+// line through the king. Castling and en passant move a second piece and are always asked.
+inline bool mayGiveCheck(Move move, int from, int to, int king) {
+    return isCastling(move) || isEnPassant(move) || geometry.directionBetween[king][to] != NoDirection ||
+           geometry.directionBetween[king][from] != NoDirection;
+}
+
 }  // namespace
 
 void scoreFullWidth(Position& pos, int side, int ply, ScoredMove* begin, ScoredMove* end) {
@@ -80,8 +88,10 @@ void scoreStatic(Position& pos, int side, ScoredMove* begin, ScoredMove* end, in
             int r;
             if (move & kCheckBit)
                 r = type | geometry.directionBetween[to][enemyKing] * 8;
-            else
+            else if (mayGiveCheck(move, from, to, enemyKing))
                 r = givesCheck(pos, move, side);
+            else
+                r = 0;
             if (r) {
                 move |= kCheckBit;
                 if (unchanged) {
