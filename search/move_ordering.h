@@ -46,7 +46,8 @@ inline void pickMove(ScoredMove* current, ScoredMove* end) {
     ScoredMove* best = current;
     int bestScore = current->score;
     ScoredMove* m = current + 1;
-    for (; end - m >= 2; m += 2) {
+    ScoredMove* const last = end - 1;  // a pair starting before it lies inside the list
+    for (; m < last; m += 2) {
         if (m[0].score > bestScore) {
             best = m;
             bestScore = m[0].score;
@@ -56,7 +57,7 @@ inline void pickMove(ScoredMove* current, ScoredMove* end) {
             bestScore = m[1].score;
         }
     }
-    if (m < end && m->score > bestScore) best = m;
+    if (m == last && m->score > bestScore) best = m;
     if (best != current) {
         const ScoredMove swap = *best;
         *best = *current;
