@@ -196,16 +196,20 @@ int kingZone(Position& pos, int c, int queenUnits) {
     const u32 ownLive = pos.liveSlots[c], enemyLive = pos.liveSlots[o];
     // A square the enemy holds at least as strongly as we do; worse when only the
     // enemy has a bishop of its colour, better when only we have one.
-    auto heldSquare = [&](int t, int colour, int type) {
-        const int weight = kZoneWeight[t];
-        const u32 bishopSlot = 1u << (geometry.squareIsDark[t] ? 5 : 4);
+    // The bishops alive do not change within the zone, so the multiple of the square's
+    // weight is settled once for each square colour: -1, one more when only the enemy
+    // has that bishop, one less when only we have it; an own bishop standing on the
+    // square itself counts as having it.
+    int heldFactor[2][2];  // [square is dark][own bishop on the square]
+    for (int dark = 0; dark < 2; ++dark) {
+        const u32 bishopSlot = 1u << (dark ? 5 : 4);
         const bool ownBishop = ownLive & bishopSlot, enemyBishop = enemyLive & bishopSlot;
-        sc -= weight;
-        if (enemyBishop && !ownBishop) sc -= weight;
-        if (colour == c && type == Bishop)
-            sc += weight;
-        else if (ownBishop && !enemyBishop)
-            sc += weight;
+        const int base = (enemyBishop && !ownBishop) ? -2 : -1;
+        heldFactor[dark][0] = base + ((ownBishop && !enemyBishop) ? 1 : 0);
+        heldFactor[dark][1] = base + 1;
+    }
+    auto heldSquare = [&](int t, int colour, int type) {
+        sc += kZoneWeight[t] * heldFactor[geometry.squareIsDark[t]][colour == c && type == Bishop];
     };
     // The centre is at least one square from every edge, so its neighbours are plain
     // offsets; the terms below are sums, and the order of the squares does not matter.
