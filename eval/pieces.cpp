@@ -90,7 +90,8 @@ int rookValue(const Position& pos, int square, int colour) {
     const int them = colour ^ 1;
     const int file = fileOf(square), rank = rankOf(square);
     const int enemyKingRank = rankOf(pos.kingSquare(them));
-    const u32 enemyPawnsOnRank = pos.pawnsOnRank[them][rank] & pos.liveSlots[them];  // only asked whether empty
+    // Asked only when the rook stands just in front of the enemy king, so read only then.
+    auto noEnemyPawnOnRank = [&] { return (pos.pawnsOnRank[them][rank] & pos.liveSlots[them]) == 0; };
     int v = evalTables.pst[Rook][colour][square] + kRookByPawns[pawnCount(pos.material[colour])];
 
     if (pos.attacks[colour][square].weights & kRookWeights) v += 7;
@@ -98,10 +99,10 @@ int rookValue(const Position& pos, int square, int colour) {
 
     // Cutting the enemy king off on the rank in front of it, and the seventh rank.
     if (colour == White) {
-        if (rank > 2 && rank == enemyKingRank - 1 && enemyPawnsOnRank == 0) v += 4 * rank;
+        if (rank > 2 && rank == enemyKingRank - 1 && noEnemyPawnOnRank()) v += 4 * rank;
         if (rank == 6 && enemyKingRank >= 6) v += pos.endgameHalf + 12;
     } else {
-        if (rank < 5 && rank == enemyKingRank + 1 && enemyPawnsOnRank == 0) v += 4 * (7 - rank);
+        if (rank < 5 && rank == enemyKingRank + 1 && noEnemyPawnOnRank()) v += 4 * (7 - rank);
         if (rank == 1 && enemyKingRank <= 1) v += pos.endgameHalf + 12;
     }
 
