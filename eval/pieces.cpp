@@ -1,5 +1,7 @@
 #include "eval/pieces.h"
 
+#include <array>
+
 #include "board/material.h"
 #include "board/tables.h"
 #include "eval/colour_sum.h"
@@ -17,6 +19,16 @@ static constexpr i8 kRookByPawns[9] = {0, 8, 8, 8, 8, 4, 0, -12, -24};
 // The pair of bishops, by the own pawn count; worth more when the opponent has no bishop.
 static constexpr u8 kBishopPairAlone[9] = {0, 74, 74, 74, 68, 62, 56, 52, 50};
 static constexpr u8 kBishopPairFaced[9] = {0, 54, 54, 54, 48, 42, 36, 32, 30};
+// Each bishop's half of the pair bonus, [the opponent has a bishop][own pawns], halved
+// once here instead of for every bishop.
+static constexpr auto kBishopPairHalf = [] {
+    std::array<std::array<u8, 9>, 2> half{};
+    for (int pawns = 0; pawns < 9; ++pawns) {
+        half[0][pawns] = static_cast<u8>(kBishopPairAlone[pawns] / 2);
+        half[1][pawns] = static_cast<u8>(kBishopPairFaced[pawns] / 2);
+    }
+    return half;
+}();
 // By the number of squares a rook reaches through rooks and queens.
 static constexpr i8 kRookMobility[15] = {-5, -2, 0, 1, 5, 8, 11, 13, 15, 17, 18, 19, 20, 21, 22};
 // By the number of diagonals a bishop can step onto, and by its free squares.
@@ -64,7 +76,7 @@ int bishopValue(const Position& pos, int square, int colour) {
     // Each bishop of a pair earns half of the pair's bonus.
     if (bishopCount(pos.material[colour]) >= 2) {
         const int pawns = pawnCount(pos.material[colour]);
-        v += (bishopCount(pos.material[colour ^ 1]) ? kBishopPairFaced[pawns] : kBishopPairAlone[pawns]) / 2;
+        v += kBishopPairHalf[bishopCount(pos.material[colour ^ 1]) != 0][pawns];
     }
     return v + bishopMobility(pos, square, colour);
 }
