@@ -100,10 +100,7 @@ void recomputeHanging(Position& pos, UndoEntry& log) {
             const int old = pos.hanging[square];
             const int h = hangingValue(pos, c, square);
             if (h == old) continue;
-            ZELMAR_ASSERT(length < kHangLogSize && old % 8 == 0);
-            log.hangLogSquare[length] = static_cast<u8>(square);
-            log.hangLogValue[length] = static_cast<u8>(old >> 3);
-            ++length;
+            logHanging(log, length++, square, old);
             pos.hanging[square] = h;
             sum += h - old;
             threatened = h > 0 ? threatened | (1u << slot) : threatened & ~(1u << slot);

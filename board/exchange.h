@@ -30,12 +30,17 @@ inline int exchangeThreshold(int attackerCode, int defenderCode) {
 // Hanging value of the piece of `colour` on `square`, from the attack records.
 int hangingValue(const Position& pos, int colour, int square);
 
-// Overwrite the hanging value on `square`, logging the old one in `log` so that
+// Note the hanging value `old` that `square` had as entry `index` of `log`, so that
 // unmake can put it back.
+inline void logHanging(UndoEntry& log, int index, int square, int old) {
+    ZELMAR_ASSERT(index < kHangLogSize && old % 8 == 0);
+    log.hangLogSquare[index] = static_cast<u8>(square);
+    log.hangLogValue[index] = static_cast<u8>(old >> 3);
+}
+
+// Overwrite the hanging value on `square`, logging the old one in `log`.
 inline void writeHanging(Position& pos, UndoEntry& log, int square, int value) {
-    ZELMAR_ASSERT(log.hangLogLength < kHangLogSize && pos.hanging[square] % 8 == 0);
-    log.hangLogSquare[log.hangLogLength] = static_cast<u8>(square);
-    log.hangLogValue[log.hangLogLength] = static_cast<u8>(pos.hanging[square] >> 3);
+    logHanging(log, log.hangLogLength, square, pos.hanging[square]);
     ++log.hangLogLength;
     pos.hanging[square] = value;
 }
