@@ -3,7 +3,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
-#include <utility>
 
 #include "board/tables.h"
 
@@ -105,9 +104,11 @@ inline void xrayRay(Position& pos, int colour, int square, int d, u16 bit) {
 
 // Direct attacks along direction d starting after `square` up to the first occupied
 // square, then x-rays if that piece moves along the line. `delta` is the slider's
-// directDelta, built once per piece rather than once per ray.
+// directDelta, built once per piece rather than once per ray. One copy serves every
+// direction and slider type: inlined or cloned per direction, the walks made make and
+// unmake too large for the instruction cache, which cost more than the call.
 template <bool Add, bool Mark>
-inline void sliderRay(Position& pos, int colour, int square, int d, u64 delta, u16 bit) {
+[[gnu::noinline, gnu::noclone]] void sliderRay(Position& pos, int colour, int square, int d, u64 delta, u16 bit) {
     const u8 mask = lineMask(d);
     AttackRecord* const records = pos.attacks[colour];
     for (int q = geometry.nextSquare[d][square]; q != NoSquare; q = geometry.nextSquare[d][q]) {
@@ -152,33 +153,30 @@ void leaperAttacks(Position& pos, int colour, int square) {
         direct<Add, Mark>(pos, colour, t->square, kAttackWeight[Type], bit);
 }
 
-// The directions of a slider type are spelled out at compile time, each ray with its
-// own constant step table and line class: no loop over directions, no per-direction
-// class test. With `Skip`, `skip` holds directions to leave out; without it the
-// full set of rays compiles with no test at all.
-template <bool Add, bool Mark, int Type, bool Skip, int... Offsets>
-inline void sliderRays(Position& pos, int colour, int square, u32 skip, std::integer_sequence<int, Offsets...>) {
-    constexpr int first = Type == Bishop ? 4 : 0;
+// The directions a slider type moves in, as bits: rook 0-3, bishop 4-7, queen all.
+constexpr u32 kSliderDirections[7] = {0, 0, 0, 0xF0, 0x0F, 0xFF, 0};
+
+// The rays of the slider on `square` in each direction of `directions`, nearest
+// direction number first (the records are sums and the marks are bits, so the order
+// changes nothing).
+template <bool Add, bool Mark, int Type>
+inline void sliderRays(Position& pos, int colour, int square, u32 directions) {
     const u16 bit = static_cast<u16>(pos.slotBit[square]);
     const u64 delta = directDelta(kAttackWeight[Type], bit);
-    (((Skip && ((skip >> (first + Offsets)) & 1))
-          ? void()
-          : sliderRay<Add, Mark>(pos, colour, square, first + Offsets, delta, bit)),
-     ...);
+    for (; directions; directions &= directions - 1)
+        sliderRay<Add, Mark>(pos, colour, square, std::countr_zero(directions), delta, bit);
 }
-template <int Type>
-using SliderDirections = std::make_integer_sequence<int, Type == Queen ? 8 : 4>;
 
 template <bool Add, bool Mark, int Type>
 void sliderAttacks(Position& pos, int colour, int square) {
-    sliderRays<Add, Mark, Type, false>(pos, colour, square, 0, SliderDirections<Type>{});
+    sliderRays<Add, Mark, Type>(pos, colour, square, kSliderDirections[Type]);
 }
 
 // The same without the two directions of `line`.
 template <bool Add, bool Mark, int Type>
 void sliderAttacksOffLine(Position& pos, int colour, int square, int line) {
     const u32 onLine = (1u << line) | (1u << oppositeDirection(line));
-    sliderRays<Add, Mark, Type, true>(pos, colour, square, onLine, SliderDirections<Type>{});
+    sliderRays<Add, Mark, Type>(pos, colour, square, kSliderDirections[Type] & ~onLine);
 }
 
 void noAttacks(Position&, int, int) {}

@@ -46,7 +46,9 @@ inline void setPawnFileBit(Position& pos, int colour, int square, bool present) 
 }
 
 // Slot masks that a promotion piece joins (the type mask and the slider masks).
-void changePromotionMasks(Position& pos, int colour, int type, u32 slotBit, bool join) {
+// Never inlined: promotions, castling and en passant are rare; inlined they would
+// spread make and unmake over more of the instruction cache.
+[[gnu::noinline]] void changePromotionMasks(Position& pos, int colour, int type, u32 slotBit, bool join) {
     auto update = [&](u32& mask) { mask = join ? (mask | slotBit) : (mask & ~slotBit); };
     switch (type) {
         case Knight: update(pos.knights[colour]); break;
@@ -92,7 +94,8 @@ struct CastlingSquares {
     int kingFrom, kingTo, rookFrom, rookTo;
 };
 
-CastlingSquares castlingSquares(Move move) {
+// Never inlined (rare move kind, see changePromotionMasks).
+[[gnu::noinline]] CastlingSquares castlingSquares(Move move) {
     const int from = moveFrom(move), to = moveTo(move);
     if (!castlingSetup.chess960) {
         bool kingSide = to > from;
@@ -108,8 +111,9 @@ CastlingSquares castlingSquares(Move move) {
 // Chess960 set-ups where origin and destination squares overlap need no special case.
 // Forward (make) marks the pieces whose hanging values may change; backward (unmake)
 // needs no marks.
+// Never inlined (rare move kind, see changePromotionMasks).
 template <bool Forward>
-void castle(Position& pos, int colour, const CastlingSquares& sq) {
+[[gnu::noinline]] void castle(Position& pos, int colour, const CastlingSquares& sq) {
     const int kingFrom = Forward ? sq.kingFrom : sq.kingTo, kingTo = Forward ? sq.kingTo : sq.kingFrom;
     const int rookFrom = Forward ? sq.rookFrom : sq.rookTo, rookTo = Forward ? sq.rookTo : sq.rookFrom;
     const int rookSlot = pos.slotOf(rookFrom);
@@ -136,7 +140,8 @@ void castle(Position& pos, int colour, const CastlingSquares& sq) {
 
 inline int enPassantVictim(int colour, int to) { return colour == White ? to - 8 : to + 8; }
 
-void captureEnPassant(Position& pos, int colour, int to, UndoEntry& e) {
+// Never inlined (rare move kind, see changePromotionMasks).
+[[gnu::noinline]] void captureEnPassant(Position& pos, int colour, int to, UndoEntry& e) {
     const int them = colour ^ 1, square = enPassantVictim(colour, to);
     dropHanging(pos, e, them, square);
     removeAttacks<true>(pos, them, Pawn, square);
@@ -149,7 +154,8 @@ void captureEnPassant(Position& pos, int colour, int to, UndoEntry& e) {
     xorPieceKey(pos, them, Pawn, square);
 }
 
-void restoreEnPassant(Position& pos, int colour, int to, const UndoEntry& e) {
+// Never inlined (rare move kind, see changePromotionMasks).
+[[gnu::noinline]] void restoreEnPassant(Position& pos, int colour, int to, const UndoEntry& e) {
     const int them = colour ^ 1, square = enPassantVictim(colour, to);
     placePiece<false>(pos, them, Pawn, lowestSlot(e.capturedSlot), square);
     pos.liveSlots[them] |= e.capturedSlot;

@@ -35,7 +35,8 @@ int kingDistance(int a, int b) {
     return std::max(std::abs(fileOf(a) - fileOf(b)), std::abs(rankOf(a) - rankOf(b)));
 }
 
-void wrongBishopRule(const Position& pos, int side, int stronger, EndgameVerdict& verdict) {
+// Never inlined: rare in the search, it stays out of the node evaluation's hot code.
+[[gnu::noinline]] void wrongBishopRule(const Position& pos, int side, int stronger, EndgameVerdict& verdict) {
     const int weaker = stronger ^ 1;
     const int file = onlyPawnFile(pos, stronger);
     if (file != 0 && file != 7) return;
@@ -60,7 +61,8 @@ void wrongBishopRule(const Position& pos, int side, int stronger, EndgameVerdict
     if (reach <= stepsLeft && lead <= 0) verdict.scale[stronger] = lead < -3 ? 1 : 2 * lead + 9;
 }
 
-int bareKingEvaluation(const Position& pos, int side, int stronger) {
+// Never inlined: rare in the search, it stays out of the node evaluation's hot code.
+[[gnu::noinline]] int bareKingEvaluation(const Position& pos, int side, int stronger) {
     const int weaker = stronger ^ 1;
     const int strongKing = pos.kingSquare(stronger), weakKing = pos.kingSquare(weaker);
     const auto& kingTable = evalTables.pst[King];

@@ -243,7 +243,8 @@ int judgeKingAndPawn(const Position& pos, int side, EndgameVerdict& verdict) {
 
 }  // namespace
 
-int kpkEvaluation(const Position& pos, int side, EndgameVerdict& verdict) {
+// Never inlined: rare in the search, it stays out of the node evaluation's hot code.
+[[gnu::noinline]] int kpkEvaluation(const Position& pos, int side, EndgameVerdict& verdict) {
     int value = judgeKingAndPawn(pos, side, verdict);
     // In the first iteration a position that repeats has made no progress: half the value.
     if (searchState.iterationDepth <= 1 && pos.ply - pos.lastIrreversible > 3 && isRepetition(pos)) value >>= 1;

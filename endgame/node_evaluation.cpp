@@ -43,7 +43,8 @@ bool tablebaseProbeWanted(const Position& pos, int ply, int depth, bool rootMode
 }
 
 // King and pawns only: is there any move at all? In doubt the answer is yes.
-bool kingAndPawnsCanMove(const Position& pos, int side) {
+// Never inlined: rare in the search, it stays out of the node evaluation's hot code.
+[[gnu::noinline]] bool kingAndPawnsCanMove(const Position& pos, int side) {
     const AttackRecord* enemy = pos.attacks[side ^ 1];
     for (const Target* t = geometry.targets[King][pos.kingSquare(side)]; t->square != NoSquare; ++t)
         if (!enemy[t->square].weights) return true;
@@ -64,7 +65,8 @@ bool kingAndPawnsCanMove(const Position& pos, int side) {
 
 // Without pawns on the board a material lead is converted by driving the enemy
 // king to the edge (White's point of view).
-int mopUpWithoutPawns(const Position& pos) {
+// Never inlined: rare in the search, it stays out of the node evaluation's hot code.
+[[gnu::noinline]] int mopUpWithoutPawns(const Position& pos) {
     const int whiteKing = pos.kingSquare(White), blackKing = pos.kingSquare(Black);
     const auto& centre = evalTables.kingCentre;
     const int distance = kingDistance(whiteKing, blackKing);

@@ -56,7 +56,8 @@ bool defenceStopsPawn(const Position& pos, int stronger, int pawn, int weakBisho
 
 }  // namespace
 
-int rookPawnVsRook(const Position& pos, int side, EndgameVerdict& verdict) {
+// Never inlined: rare in the search, it stays out of the node evaluation's hot code.
+[[gnu::noinline]] int rookPawnVsRook(const Position& pos, int side, EndgameVerdict& verdict) {
     const int strong = pos.valueSum[White] >= pos.valueSum[Black] ? White : Black;
     const int weak = strong ^ 1;
     const bool weakToMove = side == weak;
@@ -151,7 +152,8 @@ int rookPawnVsRook(const Position& pos, int side, EndgameVerdict& verdict) {
     return v;
 }
 
-int queenVsPawn(const Position& pos, int side, int stronger, EndgameVerdict& verdict) {
+// Never inlined: rare in the search, it stays out of the node evaluation's hot code.
+[[gnu::noinline]] int queenVsPawn(const Position& pos, int side, int stronger, EndgameVerdict& verdict) {
     const int weak = stronger ^ 1;
     const int pawn = pieceSquare(pos, weak, pos.pawns[weak]);
     const int queen = pieceSquare(pos, stronger, pos.queens[stronger]);
@@ -237,7 +239,8 @@ int queenVsPawn(const Position& pos, int side, int stronger, EndgameVerdict& ver
     return v;
 }
 
-int bishopPawnVsMinor(const Position& pos, int stronger, EndgameVerdict& verdict) {
+// Never inlined: rare in the search, it stays out of the node evaluation's hot code.
+[[gnu::noinline]] int bishopPawnVsMinor(const Position& pos, int stronger, EndgameVerdict& verdict) {
     const int weak = stronger ^ 1;
     const int pawn = pieceSquare(pos, stronger, pos.pawns[stronger]);
     const int bishop = pieceSquare(pos, stronger, pos.bishops[stronger]);

@@ -146,7 +146,8 @@ bool materialMayHaveTable(int code) {
     return (materialBits[code >> 3].load(std::memory_order_relaxed) >> (code & 7)) & 1;
 }
 
-bool probePosition(const Position& pos, int side, int& value) {
+// Never inlined: rare in the search, it stays out of the node evaluation's hot code.
+[[gnu::noinline]] bool probePosition(const Position& pos, int side, int& value) {
     if (!materialBits || castlingPossible(pos)) return false;
     int counts[10];
     materialCounts(pos, counts);
