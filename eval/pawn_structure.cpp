@@ -113,14 +113,11 @@ struct PawnFacts {
     bool stopDoublyAttacked;
 };
 
-// Everything about one colour's pawns that does not change from pawn to pawn. The
-// colour itself is a compile-time constant: each colour gets its own copy of the
-// rules, with the direction of advance and the rank mirror folded into them.
-template <int Us>
+// Everything about one colour's pawns that does not change from pawn to pawn. Both
+// colours share one copy of the rules: a copy per colour, with the colour a constant,
+// ran a few instructions fewer but doubled the code the evaluation runs at every
+// node, and the instruction cache made that the slower choice.
 struct ColourFrame {
-    static constexpr int them = Us ^ 1;
-    static constexpr int step = Us == White ? 8 : -8;  // one square ahead
-    static constexpr int flip = Us == White ? 0 : 56;  // square ^ flip is the square as White sees it
     const PawnSide& side;
     const AttackRecord* own;
     const AttackRecord* enemy;
@@ -133,6 +130,9 @@ struct ColourFrame {
     int kingCentre;          // the own king's zone centre
     int stormFiles;          // files whose pawns storm; none when the storm is off for this colour
     int stormShift;
+    int us, them;
+    int step;  // one square ahead
+    int flip;  // square ^ flip is the square as White sees it
 
     // Support and control from both files next to `file`: looked up only for the
     // pawns whose rules ask, most pawns being settled before that.
@@ -143,8 +143,7 @@ struct ColourFrame {
 
 // Pawns in front of the own king, or of the wing it can castle to, while the enemy
 // keeps enough pieces to attack it.
-template <int Us>
-int kingShelter(const Position& pos, const ColourFrame<Us>& frame, const PawnFacts& pawn) {
+int kingShelter(const Position& pos, const ColourFrame& frame, const PawnFacts& pawn) {
     const int file = pawn.file;
     if (!(frame.shelterFiles & (1u << file))) return 0;
     int shelter;
@@ -168,8 +167,7 @@ int kingShelter(const Position& pos, const ColourFrame<Us>& frame, const PawnFac
 // the centrality for a pawn free to advance, all of it for a pawn locked against a
 // pawn in a chain the enemy cannot lever, three quarters otherwise. A blocked
 // centre pawn on its home square that shuts in its own bishop costs 20.
-template <int Us>
-int centreOccupation(const Position& pos, const ColourFrame<Us>& frame, const PawnFacts& pawn, u8* scratch) {
+int centreOccupation(const Position& pos, const ColourFrame& frame, const PawnFacts& pawn, u8* scratch) {
     const int centre = kCentrality[pawn.square];
     u8& sum = scratch[geometry.squareIsDark[pawn.square]];
     const int inFront = pos.pieceType[pawn.front];
@@ -192,8 +190,7 @@ int centreOccupation(const Position& pos, const ColourFrame<Us>& frame, const Pa
 // Weak pawns: no neighbour can come up to defend it and it is not simply covered.
 // Holes in front of it, isolation, and backward pawns whose stop square the enemy
 // pawns hold. Marks the pawn backward and its stop square doubly attacked.
-template <int Us>
-int weakPawn(const Position& pos, const ColourFrame<Us>& frame, PawnFacts& pawn) {
+int weakPawn(const Position& pos, const ColourFrame& frame, PawnFacts& pawn) {
     if (pawn.covered && !pawn.pawnAhead) return 0;
     // The neighbours' support only counts on ranks 2..5.
     if (pawn.rank >= 2 && pawn.rank <= 5 && supportCount(frame.neighbourCounters(pawn.file), pawn.rank) != 0) return 0;
@@ -244,8 +241,7 @@ int weakPawn(const Position& pos, const ColourFrame<Us>& frame, PawnFacts& pawn)
 // A pawn on the wing away from the own king while the kings face each other: the
 // pawn storm pays for the pawn's absence from home and rewards its advance, scaled
 // by the own pieces left to join the attack.
-template <int Us>
-int pawnStorm(const Position& pos, const ColourFrame<Us>& frame, const PawnFacts& pawn) {
+int pawnStorm(const Position& pos, const ColourFrame& frame, const PawnFacts& pawn) {
     const PawnSide& side = frame.side;
     if (!(frame.stormFiles & (1 << pawn.file))) return 0;
     const int scale = frame.stormShift + ((side.ownPoints - 17) >> 3);
@@ -277,8 +273,7 @@ int pawnStorm(const Position& pos, const ColourFrame<Us>& frame, const PawnFacts
 // A pawn that no enemy pawn stops outright but that one enemy pawn on a
 // neighbouring file still faces: a candidate passer when the own neighbours can
 // force the way through.
-template <int Us>
-int candidate(const Position& pos, const ColourFrame<Us>& frame, const PawnFacts& pawn, int enemyRank) {
+int candidate(const Position& pos, const ColourFrame& frame, const PawnFacts& pawn, int enemyRank) {
     const int lever = pawn.square + (enemyRank - 1 - pawn.rank) * frame.step;  // where the enemy pawn strikes
     const u32 counters = frame.neighbourCounters(pawn.file);
     if (controlCount(counters, enemyRank - 1) > supportCount(counters, enemyRank - 1)) return 0;
@@ -290,8 +285,7 @@ int candidate(const Position& pos, const ColourFrame<Us>& frame, const PawnFacts
 }
 
 // One pawn, all rules in order, from its own side's point of view.
-template <int Us>
-int scorePawn(Position& pos, const ColourFrame<Us>& frame, int square, u8* scratch) {
+int scorePawn(Position& pos, const ColourFrame& frame, int square, u8* scratch) {
     const PawnSide& side = frame.side;
     PawnFacts pawn{};
     pawn.square = square;
@@ -302,7 +296,7 @@ int scorePawn(Position& pos, const ColourFrame<Us>& frame, int square, u8* scrat
     const u32 ahead = (0xFFu << (pawn.rank + 1)) & 0xFF;
     pawn.pawnAhead = (frame.anyOnFile[pawn.file] & ahead) != 0;
 
-    int v = evalTables.pst[Pawn][Us][square];
+    int v = evalTables.pst[Pawn][frame.us][square];
     v += kingShelter(pos, frame, pawn);
     v += centreOccupation(pos, frame, pawn, scratch);
     if (pawn.covered && pawn.rank >= 3) v += ((v + 8) >> 2) + pawn.rank;  // protected advance
@@ -316,22 +310,25 @@ int scorePawn(Position& pos, const ColourFrame<Us>& frame, int square, u8* scrat
     return v + candidate(pos, frame, pawn, enemyRank);
 }
 
-// The sum over one colour's pawns, highest slot first, from that colour's side.
-template <int Us>
-int scoreColour(Position& pos, const PawnSide& side, u8* scratch) {
-    static_assert(Us == White || Us == Black);
+// The sum over one colour's pawns, highest slot first, from that colour's side. Never
+// inlined: the two calls share this one copy.
+[[gnu::noinline]] int scoreColour(Position& pos, int us, const PawnSide& side, u8* scratch) {
     // The king's zone centre and whether the storm is on at all are the same for
     // every pawn of the colour: settled once here rather than per pawn.
-    const int stormShift = evalTables.stormShift[Us];
+    const int stormShift = evalTables.stormShift[us];
     const bool storming = side.ownPoints > 16 && stormShift != kNoStorm;
     // The per-file fields and the shelter files are filled in below.
-    ColourFrame<Us> frame{.side = side,
-                          .own = pos.attacks[Us],
-                          .enemy = pos.attacks[Us ^ 1],
-                          .castling = castlingFiles(pos, Us),
-                          .kingCentre = zoneCentre(pos.kingSquare(Us)),
-                          .stormFiles = storming ? evalTables.stormFiles[Us] : 0,
-                          .stormShift = stormShift};
+    ColourFrame frame{.side = side,
+                      .own = pos.attacks[us],
+                      .enemy = pos.attacks[us ^ 1],
+                      .castling = castlingFiles(pos, us),
+                      .kingCentre = zoneCentre(pos.kingSquare(us)),
+                      .stormFiles = storming ? evalTables.stormFiles[us] : 0,
+                      .stormShift = stormShift,
+                      .us = us,
+                      .them = us ^ 1,
+                      .step = us == White ? 8 : -8,
+                      .flip = us == White ? 0 : 56};
     // The table indices of all eight files from one word each (own ranks 1-5 and
     // enemy ranks 2-6 moved down to five bits a byte); files -1 and 8 keep index 0:
     // no pawns, so neither support nor control.
@@ -361,9 +358,9 @@ int scoreColour(Position& pos, const PawnSide& side, u8* scratch) {
     }
 
     // The colour's slot list, fixed for the loop.
-    const u8* squares = pos.pieceList[Us];
+    const u8* squares = pos.pieceList[us];
     int sum = 0;
-    for (u32 mask = pos.pawns[Us] & pos.liveSlots[Us]; mask;) {
+    for (u32 mask = pos.pawns[us] & pos.liveSlots[us]; mask;) {
         const int slot = highestSlot(mask);
         mask ^= 1u << slot;
         sum += scorePawn(pos, frame, squares[slot], scratch);
@@ -378,8 +375,8 @@ int pawnStructure(Position& pos, bool whiteToMove, bool blackToMove) {
     u8 scratch[2][2] = {{0, 0}, {0, 0}};
     const PawnSide white = makeSide(pos, White, blackToMove);
     const PawnSide black = makeSide(pos, Black, whiteToMove);
-    int total = scoreColour<White>(pos, white, scratch[White]);
-    total -= scoreColour<Black>(pos, black, scratch[Black]);
+    int total = scoreColour(pos, White, white, scratch[White]);
+    total -= scoreColour(pos, Black, black, scratch[Black]);
     pos.pawnScratch = static_cast<i32>(scratch[White][0] | (scratch[White][1] << 8) | (scratch[Black][0] << 16) |
                                        (static_cast<u32>(scratch[Black][1]) << 24));
 
