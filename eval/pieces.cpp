@@ -129,8 +129,9 @@ int rookValue(const Position& pos, int square, int colour) {
 }
 
 // Each kind of piece is visited through its own slot mask, so no piece's type is
-// looked up; a sum, it does not depend on the order.
-int pieceSum(const Position& pos, int colour) {
+// looked up; a sum, it does not depend on the order. Never inlined: both colours
+// share this one copy (see the pawn term's ColourFrame for why that is faster).
+[[gnu::noinline]] int pieceSum(const Position& pos, int colour) {
     const u32 live = pos.liveSlots[colour];
     const u8* squares = pos.pieceList[colour];
     int sum = 0;

@@ -79,8 +79,9 @@ int overloadedDefenders(Position& pos, int colour, int square, int shift, u8* bu
     return penalty - (overload >> (shift + 1));
 }
 
-// Threat penalties of the pieces of `colour`, pawns first and the queen last.
-int threatsAgainst(Position& pos, int colour) {
+// Threat penalties of the pieces of `colour`, pawns first and the queen last. Never
+// inlined: both colours share this one copy, which the instruction cache prefers.
+[[gnu::noinline]] int threatsAgainst(Position& pos, int colour) {
     const int them = colour ^ 1;
     const int shift = evalStyle.threatShift[colour];
     const AttackRecord* enemy = pos.attacks[them];
