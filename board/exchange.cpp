@@ -83,9 +83,8 @@ int hangingValue(const Position& pos, int colour, int square) {
 
 // The sums, masks and log length live in locals: the log sits in the same record
 // as the tables, so otherwise every store to one would force reloads of the others.
-// A piece whose value comes out unchanged needs no write and no log entry (its
-// threatened bit already says whether the value is positive), which also spares
-// unmake the write-back.
+// A piece whose value comes out unchanged keeps no log entry (its threatened bit
+// already says whether the value is positive), which spares unmake the write-back.
 void recomputeHanging(Position& pos, UndoEntry& log) {
     int length = log.hangLogLength;
     for (int c = 0; c < 2; ++c) {
@@ -99,11 +98,14 @@ void recomputeHanging(Position& pos, UndoEntry& log) {
             const int square = pos.pieceList[c][slot];
             const int old = pos.hanging[square];
             const int h = hangingValue(pos, c, square);
-            if (h == old) continue;
-            logHanging(log, length++, square, old);
+            // Written and logged without a branch on whether the value changed (most
+            // do not, but which ones is hard to predict): the log entry is kept only
+            // when it changed. The log has room: at most 30 pieces and one capture.
+            logHanging(log, length, square, old);
+            length += h != old;
             pos.hanging[square] = h;
             sum += h - old;
-            threatened = h > 0 ? threatened | (1u << slot) : threatened & ~(1u << slot);
+            threatened = (threatened & ~(1u << slot)) | (static_cast<u32>(h > 0) << slot);
         } while (mask);
         pos.hangSum[c] = sum;
         pos.threatened[c] = threatened;
