@@ -25,9 +25,11 @@ inline void markOccupied(Position& pos, int colour, int square) {
     const int owner = pos.pieceColour[square];
     // Either way the record that decides is the one of the owner's opponent (for an
     // enemy piece that is `colour`'s own): one look-up with no choice of table.
-    const bool matters = (owner != colour && (Gained || pos.hanging[square] != 0)) ||
-                         pos.attacks[owner ^ 1][square].weights != 0;
-    if (matters) pos.dirty[owner] |= pos.slotBit[square];
+    // Worked out without branches: which pieces matter depends on the board and is
+    // hard to predict.
+    const bool matters = ((owner != colour) & (Gained | (pos.hanging[square] != 0))) |
+                         (pos.attacks[owner ^ 1][square].weights != 0);
+    pos.dirty[owner] |= pos.slotBit[square] & (0u - static_cast<u32>(matters));
 }
 
 // The same for a square that may be empty: there is no piece to mark.
