@@ -95,7 +95,8 @@ int overloadedDefenders(Position& pos, int colour, int square, int shift, u8* bu
     for (u32 mask = pos.liveSlots[colour] & ~1u; mask; mask &= mask - 1) {
         const int slot = lowestSlot(mask);
         const int square = pos.pieceList[colour][slot];
-        if ((enemy[square].weights | pos.hanging[square]) != 0) busy |= 1u << slot;
+        // Without a branch: which pieces are attacked is hard to predict.
+        busy |= static_cast<u32>((enemy[square].weights | pos.hanging[square]) != 0) << slot;
     }
 
     for (u32 mask = busy; mask;) {
