@@ -146,9 +146,7 @@ int generateAll(Position& pos, int side, int ply, int mode) {
         const int slot = lowestSlot(victims);
         victims ^= 1u << slot;
         const int to = pos.pieceList[them][slot];
-        u32 attackers = own[to].attackers;
-        // The king (slot 0) takes only undefended pieces; the defence is read only when it is a taker.
-        if ((attackers & 1u) && enemy[to].weights) attackers &= ~1u;
+        u32 attackers = captureTakers(own[to], enemy[to]);
         while (attackers) {
             const int a = highestSlot(attackers);
             attackers ^= 1u << a;

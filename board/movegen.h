@@ -12,6 +12,14 @@ constexpr int kModeChecks = 2;
 constexpr int kEvasionDiscovered = 0x4000;
 constexpr int kEvasionDouble = 0x2000;
 
+// The slots of the pieces that may take on a square, from the taking side's record
+// (`own`) and the other side's (`enemy`) there: the king (slot 0) takes only an
+// undefended piece. The defence is read only when the king is among the attackers.
+inline u32 captureTakers(const AttackRecord& own, const AttackRecord& enemy) {
+    const u32 attackers = own.attackers;
+    return (attackers & 1u) && enemy.weights ? attackers & ~1u : attackers;
+}
+
 // Every pseudo-legal move of `side` into the move list of `ply`; returns the count.
 // King moves are always legal; other moves may leave the king attacked.
 int generateAll(Position& pos, int side, int ply, int mode);

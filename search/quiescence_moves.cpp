@@ -74,9 +74,7 @@ ScoredMove* captures(const Position& pos, int side, ScoredMove* out) {
         const int victimSlot = lowestSlot(victims);
         victims ^= 1u << victimSlot;
         const int to = pos.pieceList[them][victimSlot];
-        u32 attackers = own[to].attackers;
-        // The king (slot 0) may take only an undefended piece.
-        if ((attackers & 1u) && enemy[to].weights) attackers &= ~1u;
+        u32 attackers = captureTakers(own[to], enemy[to]);
         // Most enemy pieces are not attacked at all: score the victim only when taken.
         if (!attackers) continue;
         const int victim = pos.pieceType[to];
