@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "board/node_counter.h"
 #include "core/option_flags.h"
 #include "core/settings.h"
 #include "editions/edition.h"
@@ -30,21 +31,23 @@ u32 range;
 u32 budgetKb;
 u32 tableKb;
 u8 generation;
-// Slots claimed in this search, for hashfull. Most stores count one while the
-// table fills, so the count fills a cache line of its own: the layout above is
-// read by every probe of every thread and must not lose its line at each store.
+// Slots claimed in this search, for hashfull, counted by each thread apart. Most
+// stores count one while the table fills: a count shared by the threads would
+// move its cache line from processor to processor at nearly every store, and the
+// layout above, read by every probe, must not lose its line either.
 struct alignas(64) FillCount {
     u32 slots;
 };
-FillCount filled;
+FillCount filled[kMaxThreads];
 
 u32 flagsWord(u32 wordA) { return wordA & kFlagsWordMask; }
 u32 generationOf(u32 wordA) { return wordA & kGenerationMask; }
 bool isLocked(u32 wordA) { return (wordA & kTableLocked) != 0; }
 
-// A statistic only: threads may lose an increment, but each read and write is whole.
-void countFilledSlot() {
-    std::atomic_ref<u32> count(filled.slots);
+// Only the thread itself writes its count; hashfull reads it from another
+// thread, so each read and write is whole.
+void countFilledSlot(int thread) {
+    std::atomic_ref<u32> count(filled[thread].slots);
     count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
@@ -161,7 +164,7 @@ bool probeTable(const Position& pos, int side, int ply, TableHit& hit) {
         // Met again in this search: protect it from replacement.
         wordA = (wordA & ~kGenerationMask) | generation;
         storeEntry(*slot, pos.keyHigh, pos.keyLow, wordA, seen.wordB);
-        countFilledSlot();
+        countFilledSlot(pos.threadIndex);
     }
     readHit(wordA, move, ply, hit);
     return true;
@@ -196,7 +199,7 @@ void storeTable(const Position& pos, int side, u32 flags, int score, int aux, in
         if (move && depth >= static_cast<int>(wordB >> 16) && !isLocked(wordA))
             wordB = static_cast<u32>(depth) << 16 | move;
         if (newFlags >= flagsWord(wordA)) {
-            if (generationOf(wordA) != generation) countFilledSlot();
+            if (generationOf(wordA) != generation) countFilledSlot(pos.threadIndex);
             wordA = newWordA;
         }
         storeEntry(*slot, pos.keyHigh, pos.keyLow, wordA, wordB);
@@ -218,7 +221,7 @@ void storeTable(const Position& pos, int side, u32 flags, int score, int aux, in
             victimStale = stale;
         }
     }
-    if (generationOf(victimWordA) != generation) countFilledSlot();
+    if (generationOf(victimWordA) != generation) countFilledSlot(pos.threadIndex);
     const int moveDepth = isLocked(newFlags) ? aux : (move ? depth : 0);
     storeEntry(*victim, pos.keyHigh, pos.keyLow, newWordA, static_cast<u32>(moveDepth) << 16 | move);
 }
@@ -239,14 +242,16 @@ void clearTable(bool keepLocked) {
 
 void newTableSearch() {
     generation = generation >= 7 ? 1 : generation + 1;
-    filled.slots = 31;
+    for (FillCount& count : filled) std::atomic_ref<u32>(count.slots).store(0, std::memory_order_relaxed);
+    std::atomic_ref<u32>(filled[0].slots).store(31, std::memory_order_relaxed);
 }
 
 u32 currentGeneration() { return generation; }
 
 u32 hashfull() {
     if (tableKb == 0) return 0;
-    const u32 claimed = std::atomic_ref<u32>(filled.slots).load(std::memory_order_relaxed);
+    u32 claimed = 0;
+    for (FillCount& count : filled) claimed += std::atomic_ref<u32>(count.slots).load(std::memory_order_relaxed);
     return static_cast<u32>(u64{claimed} * 1000 / (u64{tableKb} * 64));
 }
 

@@ -320,14 +320,19 @@ TEST_F(TranspositionTable, LockedEntryIsUsableFromAnyGeneration) {
 TEST_F(TranspositionTable, HashfullCountsSlotsClaimedInThisSearch) {
     // 32 KB of table: 2048 entries in both arrays; the count starts at 31.
     EXPECT_EQ(hashfull(), 31u * 1000 / 2048);
-    for (u32 k = 0; k < 200; ++k)
+    // Every thread's claims count, a helper's as well as the main thread's.
+    for (u32 k = 0; k < 200; ++k) {
+        start->threadIndex = k % 3 == 0 ? 1 : 0;
         storeTable(keyed(k * 4, k + 1), k % 2, currentGeneration() | kBoundLower, 0, 0, 2, 1, 0);
+    }
+    start->threadIndex = 0;
     EXPECT_EQ(hashfull(), 231u * 1000 / 2048);
     // Overwriting this search's entries claims nothing new.
     for (u32 k = 0; k < 200; ++k)
         storeTable(keyed(k * 4, k + 1), k % 2, currentGeneration() | kBoundExact, 0, 0, 3, 1, 0);
     EXPECT_EQ(hashfull(), 231u * 1000 / 2048);
-    // Next search: a same-key overwrite and a re-stamp each claim the slot again.
+    // Next search: the count starts again for every thread; a same-key overwrite
+    // and a re-stamp each claim the slot again.
     newTableSearch();
     retainHash(true);
     TableHit hit{};
