@@ -8,7 +8,8 @@
 // "speed" searches the positions with 1 thread, 2 threads and every processor in
 // turn, round after round (so a busy moment of the machine hits all of them
 // alike), and prints each one's median round and the time to depth of 1 thread
-// divided by that of 2 threads.
+// divided by that of 2 threads: of the median rounds, and the median of the
+// rounds' own ratios.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -134,6 +135,15 @@ int speedComparison(int depth, int rounds) {
             std::snprintf(label, sizeof label, "round %d threads %d  ", round, counts[c]);
             printRun(label, runs[c].back());
         }
+    // A round's two runs follow each other, so their ratio is the least touched by
+    // the machine's slow and fast spells; the median of those ratios goes beside
+    // the ratio of the median rounds.
+    std::vector<double> roundRatios;
+    if (counts.size() > 1)
+        for (int r = 0; r < rounds; ++r)
+            if (runs[1][r].ms > 0)
+                roundRatios.push_back(static_cast<double>(runs[0][r].ms) / static_cast<double>(runs[1][r].ms));
+    std::sort(roundRatios.begin(), roundRatios.end());
     std::vector<BenchRun> median;
     for (auto& list : runs) {
         std::sort(list.begin(), list.end(), [](const BenchRun& a, const BenchRun& b) { return a.ms < b.ms; });
@@ -147,6 +157,9 @@ int speedComparison(int depth, int rounds) {
     if (counts.size() > 1 && median[1].ms > 0)
         std::printf("time to depth %d, 1 thread / 2 threads: %.2f\n", depth,
                     static_cast<double>(median[0].ms) / static_cast<double>(median[1].ms));
+    if (!roundRatios.empty())
+        std::printf("time to depth %d, 1 thread / 2 threads, median of the rounds: %.2f\n", depth,
+                    roundRatios[roundRatios.size() / 2]);
     stopEngine();
     return 0;
 }
