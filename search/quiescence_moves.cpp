@@ -70,12 +70,21 @@ ScoredMove* captures(const Position& pos, int side, ScoredMove* out) {
     const int them = side ^ 1;
     const AttackRecord* own = pos.attacks[side];
     const AttackRecord* enemy = pos.attacks[them];
+    // Most enemy pieces are not attacked at all, and which ones are is hard to
+    // predict: a first pass marks the attacked ones without a branch, and only
+    // those are scored.
+    u32 attacked = 0;
     for (u32 victims = pos.liveSlots[them] & ~1u; victims;) {
         const int victimSlot = lowestSlot(victims);
         victims ^= 1u << victimSlot;
+        attacked |= static_cast<u32>(own[pos.pieceList[them][victimSlot]].attackers != 0) << victimSlot;
+    }
+    while (attacked) {
+        const int victimSlot = lowestSlot(attacked);
+        attacked ^= 1u << victimSlot;
         const int to = pos.pieceList[them][victimSlot];
         u32 attackers = captureTakers(own[to], enemy[to]);
-        // Most enemy pieces are not attacked at all: score the victim only when taken.
+        // The king alone cannot take a defended piece.
         if (!attackers) continue;
         const int victim = pos.pieceType[to];
         const int recapture = to == pos.lastTo ? kRecaptureBonus : 0;
