@@ -142,7 +142,8 @@ int kingInTime(const Position& pos, int colour, int target, int tempo, int& clos
 }
 
 // Never inlined: rare in the search, it stays out of the node evaluation's hot code.
-[[gnu::noinline]] int pawnEndingEvaluation(Position& pos, int side, int score, int stronger, int weaker, EndgameVerdict& verdict) {
+[[gnu::noinline]] int pawnEndingEvaluation(Position& pos, int side, int score, int stronger, int weaker,
+                                           EndgameVerdict& verdict) {
     PawnEndingTerms terms;
     return pawnEndingEvaluation(pos, side, score, stronger, weaker, verdict, terms);
 }
